@@ -1,0 +1,41 @@
+# Shared set-up for the project's scripts: installs the Debian packages the
+# build needs (only those missing) and configures and builds one build tree.
+# Sourced by scripts/run, scripts/test and bench/run.
+
+MICROCOSM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+
+# Packages every build needs.
+MICROCOSM_PACKAGES=(g++ cmake ninja-build make libboost-dev libgtest-dev libgmock-dev
+  libbenchmark-dev python3)
+
+package_missing() {
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" != "install ok installed" ]
+}
+
+# ensure_packages PKG...: installs whatever is not installed yet; apt-get update
+# runs once, and only when something is missing.
+ensure_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    if package_missing "$pkg"; then missing+=("$pkg"); fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}" >&2
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then sudo=(sudo); else
+      echo "These packages are missing and installing them needs root: ${missing[*]}" >&2
+      return 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q || return 1
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" || return 1
+}
+
+# build_tree DIR [CMAKE ARGS...]: configures (once) and builds one tree.
+build_tree() {
+  local dir="$1"; shift
+  cmake -S "$MICROCOSM_ROOT" -B "$dir" -G Ninja "$@" >/dev/null || return 1
+  cmake --build "$dir" || return 1
+}

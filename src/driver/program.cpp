@@ -1,0 +1,3 @@
+#include "driver/program.h"
+
+int runProgram(int, char**) { return 0; }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// The one pseudo-random generator of the process. Every draw and every reseed
+// of the model goes through here, in the order the model defines, so that a
+// script with RANDOM_SEED repeats exactly.
+class RandomGenerator {
+public:
+    // Largest value draw() returns.
+    static int maxValue();
+
+    // Next value in [0, maxValue()].
+    static int draw();
+
+    // Reseeds from the calendar time in seconds; under a script seed the new
+    // state is derived from that seed and the number of reseeds so far.
+    static void reseedFromClock();
+
+    // RANDOM_SEED: from now on reseeds are deterministic. Also seeds at once.
+    static void useScriptSeed(uint64_t seed);
+
+    static std::optional<uint64_t> scriptSeed();
+
+private:
+    static inline std::optional<uint64_t> scriptSeed_;
+    static inline uint64_t reseedCount_ = 0;
+};

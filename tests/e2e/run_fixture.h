@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Runs the real microcosm binary in a fresh scratch directory and collects
+// what it wrote: exit status, standard output, standard error, and any file.
+class RunFixture : public ::testing::Test {
+protected:
+    struct Result {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+
+    void SetUp() override {
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        dir_ = std::filesystem::temp_directory_path() /
+               ("microcosm-e2e-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+
+    void TearDown() override {
+        if (!HasFailure()) std::filesystem::remove_all(dir_);
+    }
+
+    const std::filesystem::path& dir() const { return dir_; }
+
+    void writeFile(const std::string& name, const std::string& text) const {
+        std::filesystem::path path = dir_ / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    std::string readFile(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+
+    // Runs the binary with the given arguments inside the scratch directory.
+    Result run(const std::vector<std::string>& args = {}) const {
+        std::string command = "cd '" + dir_.string() + "' && '" MICROCOSM_BINARY "'";
+        for (const auto& arg : args) command += " '" + arg + "'";
+        command += " >stdout.capture 2>stderr.capture </dev/null";
+        Result result;
+        int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = readFile("stdout.capture");
+        result.err = readFile("stderr.capture");
+        return result;
+    }
+
+    // Writes the script and runs it.
+    Result runScript(const std::string& script, const std::vector<std::string>& extraArgs = {}) const {
+        writeFile("model.txt", script);
+        std::vector<std::string> args{"model.txt"};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        return run(args);
+    }
+
+private:
+    std::filesystem::path dir_;
+};
