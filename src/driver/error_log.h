@@ -1,0 +1,27 @@
+#pragma once
+
+#include <fstream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+// While a script runs, the error stream (std::cerr) writes into "log.txt".
+// Closing (or destroying) gives the error stream back its console.
+class ErrorLog {
+public:
+    explicit ErrorLog(const std::string& path);
+    ~ErrorLog();
+    ErrorLog(const ErrorLog&) = delete;
+    ErrorLog& operator=(const ErrorLog&) = delete;
+
+    // The console's error stream, whatever the error stream points at now.
+    std::ostream& console() { return console_; }
+
+    void close();
+
+private:
+    std::ofstream file_;
+    std::streambuf* previous_ = nullptr;
+    std::ostream console_;
+    bool open_ = false;
+};

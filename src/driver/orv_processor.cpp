@@ -1,0 +1,108 @@
+#include "driver/orv_processor.h"
+
+#include "driver/error_log.h"
+#include "driver/script_loader.h"
+#include "driver/script_stop.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include <iostream>
+
+OrvProcessor3D& OrvProcessor3D::getInstance() {
+    if (instance_ == nullptr) new OrvProcessor3D(); // lives until the process ends
+    return *instance_;
+}
+
+OrvProcessor3D::OrvProcessor3D() { instance_ = this; }
+
+OrvProcessor3D::~OrvProcessor3D() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+RunOutcome OrvProcessor3D::loadScript(const std::string& path) {
+    lines = loadScriptLines(path);
+    return runScript();
+}
+
+RunOutcome OrvProcessor3D::runScript() {
+    std::size_t declareLine = 0;
+    while (declareLine < lines.size() && !boost::algorithm::iequals(lines[declareLine], "declare")) ++declareLine;
+    if (declareLine == lines.size()) {
+        std::cerr << "Script error: no DECLARE line in the script" << std::endl;
+        return RunOutcome::NoDeclare;
+    }
+    substrateFlags = 0;
+
+    ErrorLog log("log.txt");
+    std::size_t index = declareLine + 1;
+    try {
+        for (; index < lines.size(); ++index) {
+            if (boost::algorithm::iequals(lines[index], "end declare")) {
+                stepCounter = 1;
+                initModel();
+                ++index;
+                break;
+            }
+            parseDeclaration(index);
+        }
+        for (; index < lines.size(); ++index) executeCommand(index);
+    } catch (const ScriptStop& stop) {
+        std::string message = "Run stopped at script line " + std::to_string(index) + " \"" +
+                              (index < lines.size() ? lines[index] : std::string()) + "\": " + stop.what();
+        std::cerr << message << std::endl;
+        log.console() << message << std::endl;
+        finalSwap();
+        log.close();
+        return RunOutcome::StoppedAtLine;
+    }
+    log.close();
+    finalSwap();
+    return RunOutcome::Finished;
+}
+
+void OrvProcessor3D::initModel() {
+    // The lattice, the history and the initial state are built here once the
+    // model can be declared.
+}
+
+void OrvProcessor3D::finalSwap() {
+    // The history writes out what it holds here once the model has one.
+}
+
+std::vector<CellValueEntries> OrvProcessor3D::parseUserDefinedDistributions(char kind) const {
+    const std::vector<std::string>* texts = nullptr;
+    std::size_t count = 0;
+    switch (kind) {
+    case 'N': texts = &nsDistributions; count = nsCount; break;
+    case 'S': texts = &ssDistributions; count = ssCount; break;
+    case 'P': texts = &populationDistributions; count = populationDistributions.size(); break;
+    default:
+        std::cerr << "Wrong type of distribution! Only N, S and P are allowed." << std::endl;
+        return {};
+    }
+    std::vector<CellValueEntries> perItem;
+    perItem.reserve(count);
+    for (std::size_t item = 0; item < count; ++item) {
+        if (item < texts->size())
+            perItem.push_back(parseCellEntries((*texts)[item], kind == 'P', dimension));
+        else
+            perItem.emplace_back();
+    }
+    return perItem;
+}
+
+double OrvProcessor3D::gradientValue(uint64_t x, uint64_t y, uint64_t z, char kind, int index) const {
+    auto baseOf = [index](const std::vector<float>& values) {
+        return index >= 0 && static_cast<std::size_t>(index) < values.size() ? double(values[index]) : 0.0;
+    };
+    switch (kind) {
+    case 'N': return ::gradientValue(nsGradients, index, baseOf(nsConcentrations), x, y, z);
+    case 'S': return ::gradientValue(ssGradients, index, baseOf(ssConcentrations), x, y, z);
+    case 'P':
+        // Populations are spread by gradient once the registry holds their sizes.
+        return -1;
+    default:
+        std::cerr << "Wrong type of gradient! Only N, S and P are allowed." << std::endl;
+        return -1;
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "driver/distributions.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How one run of a script ended.
+enum class RunOutcome {
+    Finished,      // the script ran to its last line
+    NoDeclare,     // the script has no "declare" line
+    StoppedAtLine, // a line could not be interpreted; the run ended there
+};
+
+// The single simulation object: owns the model and every script-level
+// parameter, reads the script and hands each line to the subsystem that
+// interprets it.
+class OrvProcessor3D {
+public:
+    static OrvProcessor3D& getInstance();
+
+    OrvProcessor3D(const OrvProcessor3D&) = delete;
+    OrvProcessor3D& operator=(const OrvProcessor3D&) = delete;
+
+    // Reads the script and runs it.
+    RunOutcome loadScript(const std::string& path);
+
+    virtual RunOutcome runScript();
+    // Builds the model at "end declare".
+    virtual void initModel();
+    virtual ~OrvProcessor3D();
+
+    // One line of the declaration block; a block parser advances `index` to
+    // the line that ends its block.
+    void parseDeclaration(std::size_t& index);
+    // One command line.
+    void executeCommand(std::size_t& index);
+
+    // The user-defined cell entries of every item of one kind: 'N' and 'S'
+    // substrates, 'P' populations.
+    std::vector<CellValueEntries> parseUserDefinedDistributions(char kind) const;
+    // Initial value of item `index` of one kind in a 0-based cell, from its
+    // gradient; -1 when the item has no gradient.
+    double gradientValue(uint64_t x, uint64_t y, uint64_t z, char kind, int index) const;
+
+    float flowX = 0, flowY = 0, flowZ = 0;
+    std::array<uint64_t, 3> regionBegin{};
+    std::array<uint64_t, 3> regionEnd{};
+    int dimension = 3;
+    int sizeX = 1, sizeY = 1, sizeZ = 1;
+    bool substratesBlockUsed = false;
+    std::vector<std::string> populationDistributions;
+    std::vector<std::string> nsDistributions;
+    std::vector<std::string> ssDistributions;
+    std::vector<GradientRecord> populationGradients;
+    std::vector<GradientRecord> nsGradients;
+    std::vector<GradientRecord> ssGradients;
+    std::vector<std::string> populationNames;
+    bool populationNameGiven = false;
+    double diffusionRate = 0;
+    float mutationProbability = 0;
+    float hgtProbability = 0;
+    float hgtNsProbability = 0, hgtSsProbability = 0, hgtSpProbability = 0;
+    float geneLossProbability = 0;
+    float glNsProbability = 0, glSsProbability = 0, glSpProbability = 0;
+    int stepCounter = 0;
+    uint64_t nsCount = 0, ssCount = 0;
+    float volume = 0;
+    std::vector<float> nsInflow;
+    std::vector<float> nsConcentrations;
+    std::vector<float> ssConcentrations;
+    std::vector<std::string> lines;
+    int substrateFlags = 0;
+    uint64_t antiviscosity = 1;
+
+protected:
+    OrvProcessor3D();
+
+private:
+    // Ends a run at a line that cannot be interpreted: one message naming the
+    // line, on the log and on the console.
+    void reportStop(std::size_t index, const std::string& reason);
+    // Writes out what the history holds at the end of the run.
+    void finalSwap();
+
+    static inline OrvProcessor3D* instance_ = nullptr;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The lines of a script that are longer than two characters, exactly as
+// written (a carriage return before a line feed belongs to the line end).
+// A file that cannot be read yields no lines.
+std::vector<std::string> loadScriptLines(const std::string& path);

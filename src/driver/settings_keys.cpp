@@ -1,0 +1,85 @@
+#include "driver/settings_keys.h"
+
+#include "driver/orv_processor.h"
+#include "driver/random_generator.h"
+#include "driver/settings.h"
+#include "driver/value_parsers.h"
+
+#include <iostream>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+using Setter = void (*)(OrvProcessor3D&, const std::string&);
+
+struct KeyEntry {
+    std::initializer_list<std::string_view> keys;
+    Setter set;
+};
+
+void warnFixedMinimum(OrvProcessor3D&, const std::string& value) {
+    double declared = readDouble(value);
+    if (declared != Settings::MIN_POP_SIZE)
+        std::cerr << "Warning! The minimum population size is fixed at " << Settings::MIN_POP_SIZE
+                  << "; the declared " << declared << " is not used." << std::endl;
+}
+
+// Every scalar key with its synonyms; one row per parameter.
+const KeyEntry keyTable[] = {
+    {{"MUT_DENSITY", "MUTATION_DENSITY"}, [](OrvProcessor3D&, const std::string& v) { Settings::MUT_DENSITY = readDouble(v); }},
+    {{"PENALTY_K"}, [](OrvProcessor3D&, const std::string& v) { Settings::PENALTY_K = readFloat(v); }},
+    {{"PENALTY_N"}, [](OrvProcessor3D&, const std::string& v) { Settings::PENALTY_N = readFloat(v); }},
+    {{"PENALTY_MAX_LEVEL"}, [](OrvProcessor3D&, const std::string& v) { Settings::PENALTY_MAX_LEVEL = readFloat(v); }},
+    {{"PENALTY_MAX_GENES"}, [](OrvProcessor3D&, const std::string& v) { Settings::PENALTY_MAX_GENES = readInt(v); }},
+    {{"LIEBIG_K"}, [](OrvProcessor3D&, const std::string& v) { Settings::LIEBIG_K = readDouble(v); }},
+    {{"LIEBIG_C"}, [](OrvProcessor3D&, const std::string& v) { Settings::LIEBIG_C = readDouble(v); }},
+    {{"SEMI_INHIBITORY_STRATEGY_ACTIVATORS_NUM", "SIS_ACT"}, [](OrvProcessor3D&, const std::string& v) { Settings::SIS_ACT = readInt(v); }},
+    {{"SEMI_INHIBITORY_STRATEGY_INHIBITORS_NUM", "SIS_INH"}, [](OrvProcessor3D&, const std::string& v) { Settings::SIS_INH = readInt(v); }},
+    {{"BETA_MEAN_NS"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_MEAN_NS = readFloat(v); }},
+    {{"BETA_DISP_NS"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_DISP_NS = readFloat(v); }},
+    {{"BETA_MEAN_SS"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_MEAN_SS = readFloat(v); }},
+    {{"BETA_DISP_SS"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_DISP_SS = readFloat(v); }},
+    {{"BETA_MEAN_SP"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_MEAN_SP = readFloat(v); }},
+    {{"BETA_DISP_SP"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_DISP_SP = readFloat(v); }},
+    {{"MERVA_TOLKASH_C1"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_C1 = readDouble(v); }},
+    {{"MERVA_TOLKASH_C2"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_C2 = readDouble(v); }},
+    {{"MERVA_TOLKASH_C3"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_C3 = readDouble(v); }},
+    {{"MERVA_TOLKASH_C4"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_C4 = readDouble(v); }},
+    {{"MERVA_TOLKASH_C5"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_C5 = readDouble(v); }},
+    {{"MERVA_TOLKASH_X0"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_X0 = readDouble(v); }},
+    {{"MERVA_TOLKASH_SIGMA_X"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_SIGMA_X = readDouble(v); }},
+    {{"MIN_P_SIZE", "MIN_POP_SIZE", "MIN_POPULATION_SIZE"}, warnFixedMinimum},
+    {{"DIFFUSION_RATE", "DIFR"}, [](OrvProcessor3D& p, const std::string& v) { p.diffusionRate = readDouble(v); }},
+    {{"ANTIVISCOSITY"}, [](OrvProcessor3D& p, const std::string& v) { p.antiviscosity = readCount(v); }},
+    {{"MUT_PROBABILITY"}, [](OrvProcessor3D& p, const std::string& v) { p.mutationProbability = readFloat(v); }},
+    {{"HOR_PROBABILITY", "HGT_PROBABILITY"}, [](OrvProcessor3D& p, const std::string& v) { p.hgtProbability = readFloat(v); }},
+    {{"HOR_NS_PROBABILITY", "HGT_NS_PROBABILITY", "HGT_NS_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.hgtNsProbability = readFloat(v); }},
+    {{"HOR_SS_PROBABILITY", "HGT_SS_PROBABILITY", "HGT_SS_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.hgtSsProbability = readFloat(v); }},
+    {{"HOR_SP_PROBABILITY", "HGT_SP_PROBABILITY", "HGT_SP_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.hgtSpProbability = readFloat(v); }},
+    {{"GENE_LOSS_PROBABILITY"}, [](OrvProcessor3D& p, const std::string& v) { p.geneLossProbability = readFloat(v); }},
+    {{"GENE_LOSS_NS_PROBABILITY", "GL_NS_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.glNsProbability = readFloat(v); }},
+    {{"GENE_LOSS_SS_PROBABILITY", "GL_SS_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.glSsProbability = readFloat(v); }},
+    {{"GENE_LOSS_SP_PROBABILITY", "GL_SP_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.glSpProbability = readFloat(v); }},
+    {{"RANDOM_SEED"}, [](OrvProcessor3D&, const std::string& v) { RandomGenerator::useScriptSeed(readCount(v)); }},
+};
+
+const std::unordered_map<std::string_view, Setter>& settersByKey() {
+    static const std::unordered_map<std::string_view, Setter> setters = [] {
+        std::unordered_map<std::string_view, Setter> byKey;
+        for (const KeyEntry& entry : keyTable)
+            for (std::string_view key : entry.keys) byKey.emplace(key, entry.set);
+        return byKey;
+    }();
+    return setters;
+}
+
+} // namespace
+
+bool applySettingKey(const Instruction& instruction, OrvProcessor3D& processor) {
+    const auto& setters = settersByKey();
+    auto found = setters.find(instruction.key);
+    if (found == setters.end()) return false;
+    found->second(processor, requireValue(instruction));
+    return true;
+}

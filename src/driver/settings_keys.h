@@ -1,0 +1,10 @@
+#pragma once
+
+#include "driver/instruction.h"
+
+class OrvProcessor3D;
+
+// Declarations of single scalar parameters (model constants, probabilities,
+// RANDOM_SEED): converts the value with the parameter's own type and stores it.
+// Returns false when the key is not one of them.
+bool applySettingKey(const Instruction& instruction, OrvProcessor3D& processor);
