@@ -33,9 +33,14 @@ ensure_packages() {
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" || return 1
 }
 
-# build_tree DIR [CMAKE ARGS...]: configures (once) and builds one tree.
+# build_tree DIR [CMAKE ARGS...]: configures and builds one tree (only the
+# targets named in BUILD_TARGETS when that is set).
 build_tree() {
   local dir="$1"; shift
   cmake -S "$MICROCOSM_ROOT" -B "$dir" -G Ninja "$@" >/dev/null || return 1
-  cmake --build "$dir" || return 1
+  if [ -n "${BUILD_TARGETS:-}" ]; then
+    cmake --build "$dir" --target $BUILD_TARGETS || return 1
+  else
+    cmake --build "$dir" || return 1
+  fi
 }

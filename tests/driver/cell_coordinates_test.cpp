@@ -1,4 +1,4 @@
-#include "capture_stderr.h"
+#include "support/capture_stderr.h"
 
 #include "driver/cell_coordinates.h"
 #include "driver/script_stop.h"

@@ -1,4 +1,4 @@
-#include "capture_stderr.h"
+#include "support/capture_stderr.h"
 
 #include "driver/orv_processor.h"
 #include "driver/random_generator.h"

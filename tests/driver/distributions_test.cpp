@@ -1,4 +1,4 @@
-#include "capture_stderr.h"
+#include "support/capture_stderr.h"
 
 #include "driver/distributions.h"
 #include "driver/script_stop.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "error_stream_capture.h"
+#include "support/capture_stderr.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ TEST(GeneticSpectrumVector, CopiesAreIndependent) {
 }
 
 TEST(GeneticSpectrumVector, UnpairedAllelesAreDroppedWithAWarning) {
-    ErrorStreamCapture errors;
+    CaptureStderr errors;
     const GeneticSpectrumVector gene(0, Floats{1, 2, 3}, Floats{1, 3}, 1, "S1");
     expectSpectrum(gene, {1, 2}, {0.25f, 0.75f});
     EXPECT_EQ(errors.text(), "Warning! Gene S1: 3 allele values but 2 frequencies; the unpaired entries are dropped\n");

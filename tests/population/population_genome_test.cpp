@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "error_stream_capture.h"
+#include "support/capture_stderr.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(PopulationGenome, ConstructionFromNamesLooksUpStrategiesAndComputesMasks) {
 }
 
 TEST(PopulationGenome, ConstructionLeavesOutGeneNumbersBeyondTheMask) {
-    ErrorStreamCapture errors;
+    CaptureStderr errors;
     const PopulationGenome genome(0, 0, {gene(30, 0), gene(31, 0), gene(-1, 0)}, {}, {}, {}, {});
     EXPECT_EQ(genome.getGenesCount(0), 1);
     EXPECT_EQ(genome.getID().nMask, 1 << 30);
@@ -101,7 +101,7 @@ TEST(PopulationGenome, AppendMixesSpectraBySize) {
 TEST(PopulationGenome, AppendRefusesADifferentIdentifier) {
     PopulationGenome own = oneGene(1, 1.0f);
     const PopulationGenome other = oneGene(2, 2.0f);
-    ErrorStreamCapture errors;
+    CaptureStderr errors;
     own.append(other, 10, 10);
     EXPECT_EQ(errors.text(), "Can't append: genomes have different IDs (nothing is done)\n");
     EXPECT_EQ(own.getGene(0, 0).getValues(), Floats{1.0f});
@@ -111,14 +111,14 @@ TEST(PopulationGenome, AppendRefusesADifferentIdentifier) {
 TEST(PopulationGenome, MutateGeneAddsTheValueOrReports) {
     PopulationGenome genome = sampleGenome();
     {
-        ErrorStreamCapture errors;
+        CaptureStderr errors;
         EXPECT_TRUE(genome.mutateGene(1, 2, 1, 5, 0.25f));
         EXPECT_EQ(errors.text(), "");
     }
     EXPECT_EQ(genome.findGene(1, 2)->getValues(), (Floats{1, 5}));
     EXPECT_EQ(genome.findGene(1, 2)->getFrequencies(), (Floats{0.8f, 0.2f}));
 
-    ErrorStreamCapture errors;
+    CaptureStderr errors;
     EXPECT_FALSE(genome.mutateGene(4, 0, 1, 5, 0.25f));
     EXPECT_FALSE(genome.mutateGene(1, 7, 1, 5, 0.25f));
     EXPECT_EQ(errors.text(), "No such type of gene: type = 4\nNo such gene: type = 1, num = 8\n");
@@ -151,7 +151,7 @@ TEST(PopulationGenome, QueriesReturnSentinelsWithTheirMessages) {
          "No such gene: type = 0, num = 2\n"},
     };
     for (const Case& c : cases) {
-        ErrorStreamCapture errors;
+        CaptureStderr errors;
         EXPECT_FLOAT_EQ(c.call(), c.expected) << c.query;
         EXPECT_EQ(errors.text(), c.message) << c.query;
     }
@@ -178,7 +178,7 @@ TEST(PopulationGenome, AddGeneAppendsANamedGeneOrRefuses) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << ", number " << c.number);
         PopulationGenome genome = sampleGenome();
         const int countBefore = genome.getGenesCount(c.type);
-        ErrorStreamCapture errors;
+        CaptureStderr errors;
         EXPECT_EQ(genome.addGene(c.type, c.number, {1, 2}, {1, 3}), c.added);
         EXPECT_EQ(errors.text(), c.message);
         EXPECT_EQ(genome.getID().*c.mask, c.expectedMask);
@@ -198,7 +198,7 @@ TEST(PopulationGenome, AddGenesReportsAndTrimsWhatItCannotAdd) {
     PopulationGenome genome = sampleGenome();
     PopulationGenome::GeneNumberLists numbers{{{0, 4, 4}, {}, {6}, {40}, {1, 2}}};
     PopulationGenome::AlleleValueLists values{{{1, 2, 3}, {}, {0.7f}, {1}, {9}}};
-    ErrorStreamCapture errors;
+    CaptureStderr errors;
     genome.addGenes(numbers, values);
     EXPECT_EQ(errors.text(), "Already has such gene: type = 0, num = 1\n"
                              "Already has such gene: type = 0, num = 5\n"
@@ -237,7 +237,7 @@ TEST(PopulationGenome, AddGenesReportsAndTrimsWhatItCannotAdd) {
 TEST(PopulationGenome, DeleteGenesRemovesListedGenesAndKeepsTheRestInOrder) {
     PopulationGenome genome(0, 0, {gene(4, 0), gene(5, 0), gene(6, 0)}, {gene(2, 1)}, {}, {}, {});
     PopulationGenome::GeneNumberLists numbers{{{5}, {2, 7, 2}, {}, {}, {}}};
-    ErrorStreamCapture errors;
+    CaptureStderr errors;
     genome.deleteGenes(numbers);
     EXPECT_EQ(errors.text(), "Deleting gene: type = 0, num = 6\n"
                              "Deleting gene: type = 1, num = 3\n"
@@ -274,7 +274,7 @@ TEST(PopulationGenome, GetGenesNumbersReadsAContiguousSegment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << ", start " << c.start << ", size " << c.size);
-        ErrorStreamCapture errors;
+        CaptureStderr errors;
         EXPECT_EQ(genome.getGenesNumbers(c.type, c.start, c.size), c.expected);
         EXPECT_EQ(errors.text(), c.message);
     }
