@@ -14,9 +14,7 @@ uint64_t mix(uint64_t value) {
     return value ^ (value >> 31);
 }
 
-void seedWith(uint64_t seed, uint64_t count) {
-    std::srand(static_cast<unsigned>(mix(seed ^ mix(count))));
-}
+unsigned derivedSeed(uint64_t seed, uint64_t count) { return static_cast<unsigned>(mix(seed ^ mix(count))); }
 
 } // namespace
 
@@ -24,18 +22,15 @@ int RandomGenerator::maxValue() { return RAND_MAX; }
 
 int RandomGenerator::draw() { return std::rand(); }
 
-void RandomGenerator::reseedFromClock() {
-    if (scriptSeed_) {
-        seedWith(*scriptSeed_, ++reseedCount_);
-        return;
-    }
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+void RandomGenerator::reseedFromClock(unsigned offset) {
+    unsigned base = scriptSeed_ ? derivedSeed(*scriptSeed_, ++reseedCount_) : static_cast<unsigned>(std::time(nullptr));
+    std::srand(base + offset);
 }
 
 void RandomGenerator::useScriptSeed(uint64_t seed) {
     scriptSeed_ = seed;
     reseedCount_ = 0;
-    seedWith(seed, 0);
+    std::srand(derivedSeed(seed, 0));
 }
 
 std::optional<uint64_t> RandomGenerator::scriptSeed() { return scriptSeed_; }

@@ -14,9 +14,10 @@ public:
     // Next value in [0, maxValue()].
     static int draw();
 
-    // Reseeds from the calendar time in seconds; under a script seed the new
-    // state is derived from that seed and the number of reseeds so far.
-    static void reseedFromClock();
+    // Reseeds with the calendar time in seconds plus `offset`; under a script
+    // seed the clock is replaced by a value derived from that seed and the
+    // number of reseeds so far.
+    static void reseedFromClock(unsigned offset = 0);
 
     // RANDOM_SEED: from now on reseeds are deterministic. Also seeds at once.
     static void useScriptSeed(uint64_t seed);

@@ -45,4 +45,6 @@ struct Settings {
     // grown, and how many times a community has grown its populations.
     static inline double CURRENT_CCONS_NSP = 10000000;
     static inline int64_t GROWTH_COUNTER = 1;
+    // Index of the population a community is growing right now.
+    static inline int CURRENT_POPULATION_INDEX = 0;
 };
