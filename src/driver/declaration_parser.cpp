@@ -1,13 +1,59 @@
 #include "driver/orv_processor.h"
 
+#include "driver/environment_declarations.h"
 #include "driver/instruction.h"
 #include "driver/script_stop.h"
 #include "driver/settings_keys.h"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+using Declaration = void (*)(const std::string& value, OrvProcessor3D& processor);
+
+// Declarations of the lattice and the substrates, with their synonyms.
+const std::unordered_map<std::string_view, Declaration>& environmentDeclarations() {
+    static const std::unordered_map<std::string_view, Declaration> table{
+        {"VOLUME", declareVolume},
+        {"ENV_VOLUME", declareVolume},
+        {"ENVIRONMENT_VOLUME", declareVolume},
+        {"DIMENSION", parseDimension},
+        {"DIM", parseDimension},
+        {"FLOW", parseFlow},
+        {"NONSPECIFIC", declareNonspecificCount},
+        {"NONSPEC", declareNonspecificCount},
+        {"NONSPECIFIC SUBSTRATES", declareNonspecificCount},
+        {"SPECIFIC", declareSpecificCount},
+        {"SPEC", declareSpecificCount},
+        {"SPECIFIC SUBSTRATES", declareSpecificCount},
+        {"COMSUBCONCENTRATION", declareInflow},
+        {"COMMON SUBSTRATE CONCENTRATION", declareInflow},
+        {"COMSUB", declareInflow},
+        {"INFLOW_NS", declareInflow},
+        {"SUBSTRATES_NS", declareNonspecificConcentrations},
+        {"SUBSTRATES_SS", declareSpecificConcentrations},
+    };
+    return table;
+}
+
+} // namespace
 
 void OrvProcessor3D::parseDeclaration(std::size_t& index) {
     Instruction instruction = splitInstruction(lines[index]);
     if (instruction.key.empty()) throw ScriptStop("the line has no key before its \"=\"");
     if (isComment(instruction.key)) return;
+    if (instruction.key == "SUBSTRATES") {
+        substratesBlockUsed = true;
+        ++index;
+        parseSubstratesBlock(index);
+        return;
+    }
+    const auto& table = environmentDeclarations();
+    if (auto found = table.find(instruction.key); found != table.end()) {
+        found->second(requireValue(instruction), *this);
+        return;
+    }
     applySettingKey(instruction, *this);
     // Keys that name no declaration are ignored without a message.
 }

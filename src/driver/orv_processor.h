@@ -1,11 +1,14 @@
 #pragma once
 
 #include "driver/distributions.h"
+#include "space/substrates_set.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+enum class SubstrateKind { Nonspecific, Specific };
 
 // How one run of a script ended.
 enum class RunOutcome {
@@ -38,6 +41,13 @@ public:
     // One command line.
     void executeCommand(std::size_t& index);
 
+    // A SUBSTRATES block from the line after its header up to "end substrates";
+    // leaves `index` at that line.
+    void parseSubstratesBlock(std::size_t& index);
+    // One NSUB or SSUB sub-block up to its END line; `names` collects the
+    // block's substrate names of that kind.
+    void parseSubstrateBlock(std::size_t& index, SubstrateKind kind, std::vector<std::string>& names);
+
     // The user-defined cell entries of every item of one kind: 'N' and 'S'
     // substrates, 'P' populations.
     std::vector<CellValueEntries> parseUserDefinedDistributions(char kind) const;
@@ -51,6 +61,7 @@ public:
     int dimension = 3;
     int sizeX = 1, sizeY = 1, sizeZ = 1;
     bool substratesBlockUsed = false;
+    SubstratesSet substrateSet;
     std::vector<std::string> populationDistributions;
     std::vector<std::string> nsDistributions;
     std::vector<std::string> ssDistributions;

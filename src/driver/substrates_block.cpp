@@ -1,0 +1,81 @@
+#include "driver/orv_processor.h"
+
+#include "driver/environment_declarations.h"
+#include "driver/instruction.h"
+#include "driver/value_parsers.h"
+
+#include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/trim.hpp>
+
+void OrvProcessor3D::parseSubstratesBlock(std::size_t& index) {
+    std::vector<std::string> nsNames;
+    std::vector<std::string> ssNames;
+    for (; index < lines.size(); ++index) {
+        const std::string& line = lines[index];
+        if (isComment(line)) continue;
+        if (boost::algorithm::istarts_with(line, "end substrates")) {
+            substrateFlags |= NonspecificCountDeclared | SpecificCountDeclared | NonspecificConcentrationsDeclared |
+                              SpecificConcentrationsDeclared;
+            nsCount = nsConcentrations.size();
+            ssCount = ssConcentrations.size();
+            if (substrateFlags == SubstrateSetComplete)
+                substrateSet = SubstratesSet(static_cast<int>(nsCount), nsConcentrations, static_cast<int>(ssCount),
+                                             ssConcentrations, volume, nsNames, ssNames);
+            return;
+        }
+        std::string key = splitInstruction(line).key;
+        if (key == "NSUB") {
+            ++index;
+            parseSubstrateBlock(index, SubstrateKind::Nonspecific, nsNames);
+            ++nsCount;
+        } else if (key == "SSUB") {
+            ++index;
+            parseSubstrateBlock(index, SubstrateKind::Specific, ssNames);
+            ++ssCount;
+        }
+    }
+}
+
+void OrvProcessor3D::parseSubstrateBlock(std::size_t& index, SubstrateKind kind, std::vector<std::string>& names) {
+    const bool nonspecific = kind == SubstrateKind::Nonspecific;
+    std::vector<float>& concentrations = nonspecific ? nsConcentrations : ssConcentrations;
+    std::vector<std::string>& distributions = nonspecific ? nsDistributions : ssDistributions;
+    const std::size_t position = concentrations.size();
+    concentrations.push_back(0);
+    if (nonspecific) nsInflow.push_back(0);
+
+    bool distributionSeen = false;
+    bool nameSeen = false;
+    for (; index < lines.size(); ++index) {
+        const std::string& line = lines[index];
+        if (isComment(line)) continue;
+        if (boost::algorithm::istarts_with(line, nonspecific ? "END NSUB" : "END SSUB")) {
+            if (!distributionSeen) distributions.emplace_back("HOMOGENEOUS");
+            if (!nameSeen) names.emplace_back();
+            return;
+        }
+        std::string trimmed = boost::algorithm::trim_copy(line);
+        if (trimmed.find('(') != std::string::npos) {
+            // A cell-entry line, possibly after the word "distribution" in lower case.
+            trimmed.erase(0, trimmed.find_first_not_of("distrbuon"));
+            distributionSeen = true;
+            if (distributions.size() == position)
+                distributions.push_back("user_defined:" + trimmed);
+            else if (position < distributions.size())
+                distributions[position] += ";" + trimmed;
+        }
+        Instruction instruction = splitInstruction(line);
+        if (instruction.key == "SUB_NAME") {
+            names.push_back(boost::algorithm::trim_copy(requireValue(instruction)));
+            nameSeen = true;
+        } else if (instruction.key == "DISTRIBUTION") {
+            distributions.push_back(boost::algorithm::trim_copy(boost::algorithm::to_upper_copy(requireValue(instruction))));
+            distributionSeen = true;
+        } else if (instruction.key == "CONCENTRATION") {
+            concentrations[position] = readFloat(requireValue(instruction));
+        } else if (instruction.key == "INFLOW_NS" && nonspecific) {
+            nsInflow[position] = readFloat(requireValue(instruction));
+        }
+    }
+}
