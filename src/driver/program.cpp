@@ -1,3 +1,8 @@
 #include "driver/program.h"
 
-int runProgram(int, char**) { return 0; }
+#include "strategies/strategy_registries.h"
+
+int runProgram(int, char**) {
+    fillStrategyRegistries();
+    return 0;
+}
