@@ -14,11 +14,12 @@ SynthesisStrategy* make() {
 
 // Runs the factory; a faulty plug-in that makes no object is reported and
 // replaced by the default strategy.
-std::unique_ptr<SynthesisStrategy> build(SynthesisRegistry::Factory factory, const std::string& label) {
+std::unique_ptr<SynthesisStrategy> build(SynthesisRegistry::Factory factory, const std::string& label,
+                                         std::ostream& err) {
     std::unique_ptr<SynthesisStrategy> strategy(factory());
     if (!strategy) {
-        std::cerr << "Warning! The factory of the synthesis strategy made no object:\t" << label
-                  << "\n\t(use default)\n";
+        err << "Warning! The factory of the synthesis strategy made no object:\t" << label
+            << "\n\t(use default)\n";
         strategy = std::make_unique<SynthesisStrategySimple>();
     }
     return strategy;
@@ -52,27 +53,41 @@ void ensureSynthesisRegistryFilled() {
     fillSynthesisRegistry(synthesisRegistry(), currentDirectory(), std::cout, std::cerr);
 }
 
+std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(const SynthesisRegistry& registry,
+                                                           const std::string& name, std::ostream& err) {
+    if (SynthesisRegistry::Factory factory = registry.find(name)) return build(factory, name, err);
+    err << "Warning! (SynthesisStrategies:103)\t"
+        << "Can't find the synthesis strategy:\t" << name << "\n\t(use default)\n";
+    return std::make_unique<SynthesisStrategySimple>();
+}
+
+std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(const SynthesisRegistry& registry, int id,
+                                                           std::ostream& err) {
+    if (SynthesisRegistry::Factory factory = registry.findById(id)) {
+        return build(factory, std::to_string(id), err);
+    }
+    err << "Warning! (SynthesisStrategies:103)\t"
+        << "Can't find the synthesis strategy by ssID:\t" << id << "\n\t(use default)\n";
+    return std::make_unique<SynthesisStrategySimple>();
+}
+
+int synthesisStrategyIndex(const SynthesisRegistry& registry, const std::string& name, std::ostream& err) {
+    int id = registry.index(name);
+    if (id < 0) err << "Bad synthesis strategy index!\n";
+    return id;
+}
+
 std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(const std::string& name) {
     ensureSynthesisRegistryFilled();
-    if (SynthesisRegistry::Factory factory = synthesisRegistry().find(name)) return build(factory, name);
-    std::cerr << "Warning! (SynthesisStrategies:103)\t"
-              << "Can't find the synthesis strategy:\t" << name << "\n\t(use default)\n";
-    return std::make_unique<SynthesisStrategySimple>();
+    return createSynthesisStrategy(synthesisRegistry(), name, std::cerr);
 }
 
 std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(int id) {
     ensureSynthesisRegistryFilled();
-    if (SynthesisRegistry::Factory factory = synthesisRegistry().findById(id)) {
-        return build(factory, std::to_string(id));
-    }
-    std::cerr << "Warning! (SynthesisStrategies:103)\t"
-              << "Can't find the synthesis strategy by ssID:\t" << id << "\n\t(use default)\n";
-    return std::make_unique<SynthesisStrategySimple>();
+    return createSynthesisStrategy(synthesisRegistry(), id, std::cerr);
 }
 
 int synthesisStrategyIndex(const std::string& name) {
     ensureSynthesisRegistryFilled();
-    int id = synthesisRegistry().index(name);
-    if (id < 0) std::cerr << "Bad synthesis strategy index!\n";
-    return id;
+    return synthesisStrategyIndex(synthesisRegistry(), name, std::cerr);
 }

@@ -25,14 +25,21 @@ void fillSynthesisRegistry(SynthesisRegistry& registry, const std::filesystem::p
 void ensureSynthesisRegistryFilled();
 
 // A new strategy of that name (exact, case-sensitive). An unknown name is
-// reported on the error stream and gives the default strategy, so the result
-// is never null.
-std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(const std::string& name);
+// reported on `err` and gives the default strategy, and so does a factory that
+// makes no object (a faulty plug-in): the result is never null.
+std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(const SynthesisRegistry& registry,
+                                                           const std::string& name, std::ostream& err);
 
 // The same by strategy id (position in byte-wise name order); an id out of
 // range is reported and gives the default strategy.
-std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(int id);
+std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(const SynthesisRegistry& registry, int id,
+                                                           std::ostream& err);
 
 // The strategy id of the name, or -1 after "Bad synthesis strategy index!" on
-// the error stream.
+// `err`.
+int synthesisStrategyIndex(const SynthesisRegistry& registry, const std::string& name, std::ostream& err);
+
+// The three on the process registry, reporting on std::cerr.
+std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(const std::string& name);
+std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(int id);
 int synthesisStrategyIndex(const std::string& name);

@@ -53,18 +53,27 @@ void ensureTrophicRegistryFilled() {
     fillTrophicRegistry(trophicRegistry(), currentDirectory(), std::cout, std::cerr);
 }
 
-std::unique_ptr<Increaser> createIncreaser(const std::string& name) {
-    ensureTrophicRegistryFilled();
-    TrophicRegistry::Factory factory = trophicRegistry().find(name);
+std::unique_ptr<Increaser> createIncreaser(const TrophicRegistry& registry, const std::string& name,
+                                           std::ostream& err) {
+    TrophicRegistry::Factory factory = registry.find(name);
     if (factory == nullptr) return nullptr;
     std::unique_ptr<Increaser> increaser(factory());
-    if (!increaser) std::cerr << "Warning! The factory of the increaser made no object:\t" << name << "\n";
+    if (!increaser) err << "Warning! The factory of the increaser made no object:\t" << name << "\n";
     return increaser;
+}
+
+std::unique_ptr<Increaser> createIncreaser(const std::string& name) {
+    ensureTrophicRegistryFilled();
+    return createIncreaser(trophicRegistry(), name, std::cerr);
+}
+
+int increaserIndex(const TrophicRegistry& registry, const std::string& name, std::ostream& err) {
+    int id = registry.index(name);
+    if (id < 0) err << "Bad increaser index!\n";
+    return id;
 }
 
 int increaserIndex(const std::string& name) {
     ensureTrophicRegistryFilled();
-    int id = trophicRegistry().index(name);
-    if (id < 0) std::cerr << "Bad increaser index!\n";
-    return id;
+    return increaserIndex(trophicRegistry(), name, std::cerr);
 }

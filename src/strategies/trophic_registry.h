@@ -25,9 +25,15 @@ void fillTrophicRegistry(TrophicRegistry& registry, const std::filesystem::path&
 void ensureTrophicRegistryFilled();
 
 // A new strategy of that name (exact, case-sensitive), or null when none is
-// registered; the caller reports the unknown name.
+// registered; the caller reports the unknown name. A factory that makes no
+// object (a faulty plug-in) is reported on `err`.
+std::unique_ptr<Increaser> createIncreaser(const TrophicRegistry& registry, const std::string& name,
+                                           std::ostream& err);
+// The same on the process registry, reporting on std::cerr.
 std::unique_ptr<Increaser> createIncreaser(const std::string& name);
 
 // The strategy id of the name: its position in byte-wise name order. For an
-// unknown name writes "Bad increaser index!" on the error stream and returns -1.
+// unknown name writes "Bad increaser index!" on `err` and returns -1.
+int increaserIndex(const TrophicRegistry& registry, const std::string& name, std::ostream& err);
+// The same on the process registry, reporting on std::cerr.
 int increaserIndex(const std::string& name);
