@@ -40,16 +40,43 @@ inline double sumSpecific(int nN, int nS, const std::vector<float>& alleles,
 
 } // namespace
 
-float geneNumberPenalty(int nN, int nS, int nP) {
+namespace {
+
+float computePenalty(int genes) {
     const float k = Settings::PENALTY_K;
     const float n = Settings::PENALTY_N;
-    const float g = static_cast<float>(nN + nS + nP) / static_cast<float>(Settings::PENALTY_MAX_GENES);
+    const float g = static_cast<float>(genes) / static_cast<float>(Settings::PENALTY_MAX_GENES);
     const float top = std::pow(g / k, n);
     const float inverseK = static_cast<float>(1.0 / static_cast<double>(k));
     const float inverseN = static_cast<float>(1.0 / static_cast<double>(n));
     const float base = std::pow(inverseK, n) - 1.0f;
     const float k2 = static_cast<float>(1.0 / static_cast<double>(std::pow(base, inverseN)));
     return top / (std::pow(g / k2, n) + 1.0f) * Settings::PENALTY_MAX_LEVEL;
+}
+
+// The three powers cost far more than the rest of a penalised strategy, and
+// the genotypes of one population all share their gene count: the last value
+// is kept and reused while the gene count and the settings are unchanged.
+struct PenaltyMemo {
+    int genes = -1;
+    float k = 0;
+    float n = 0;
+    float maxLevel = 0;
+    int maxGenes = 0;
+    float penalty = 0;
+};
+
+} // namespace
+
+float geneNumberPenalty(int nN, int nS, int nP) {
+    thread_local PenaltyMemo memo;
+    const int genes = nN + nS + nP;
+    if (genes != memo.genes || Settings::PENALTY_K != memo.k || Settings::PENALTY_N != memo.n ||
+        Settings::PENALTY_MAX_LEVEL != memo.maxLevel || Settings::PENALTY_MAX_GENES != memo.maxGenes) {
+        memo = {genes, Settings::PENALTY_K, Settings::PENALTY_N, Settings::PENALTY_MAX_LEVEL,
+                Settings::PENALTY_MAX_GENES, computePenalty(genes)};
+    }
+    return memo.penalty;
 }
 
 double SymbioticIncreaser::increase(double amount, int nN, int nS, int, const std::vector<float>& alleles,

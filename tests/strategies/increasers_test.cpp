@@ -219,6 +219,8 @@ TEST_F(IncreaserFormulas, PenaltyIsAHillCurveReachingItsMaximumAtTheGeneLimit) {
     for (const Case& c : cases) {
         EXPECT_NEAR(geneNumberPenalty(c.nN, c.nS, c.nP), c.expected, 1e-6f) << c.nN + c.nS + c.nP << " genes";
     }
+    // The same gene count follows changed settings.
+    EXPECT_LT(geneNumberPenalty(5, 5, 2), 0.3f);
     Settings::PENALTY_MAX_GENES = 12;
     Settings::PENALTY_MAX_LEVEL = 0.5f;
     EXPECT_NEAR(geneNumberPenalty(5, 5, 2), 0.5f, 1e-6f);
