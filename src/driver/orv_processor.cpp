@@ -3,6 +3,7 @@
 #include "driver/error_log.h"
 #include "driver/script_loader.h"
 #include "driver/script_stop.h"
+#include "strategies/strategy_registries.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
@@ -13,7 +14,11 @@ OrvProcessor3D& OrvProcessor3D::getInstance() {
     return *instance_;
 }
 
-OrvProcessor3D::OrvProcessor3D() { instance_ = this; }
+OrvProcessor3D::OrvProcessor3D() {
+    instance_ = this;
+    // Plug-in libraries are looked for now, before any script line is read.
+    fillStrategyRegistries();
+}
 
 OrvProcessor3D::~OrvProcessor3D() {
     if (instance_ == this) instance_ = nullptr;

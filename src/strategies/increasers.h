@@ -1,0 +1,77 @@
+#pragma once
+
+#include <vector>
+
+#include "microcosm/increaser.h"
+
+// The built-in trophic strategies. All are stateless; every population gets
+// its own object from the trophic registry.
+//
+// Shared terms: a = amount, P = populationSize, w = allele value,
+// x = uptake of the gene's substrate divided by P. SN and SS are the sums of
+// x*w over the N genes and over the S genes. A genotype of fewer than 10
+// organisms does not grow, and a result below 10 means the genotype dies out:
+// both give 0.
+
+// sqrt(SS*SN)*a + a - a*P*kDeath: both kinds of substrate are needed together.
+class SymbioticIncreaser : public Increaser {
+public:
+    double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
+                    const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
+                    const std::vector<double>& ssUptake, float kDeath, float kFlow,
+                    double populationSize) override;
+};
+
+// SN*a + a - SS*a - a*P*kDeath: specific substrates inhibit growth.
+class InhibitoryIncreaser : public Increaser {
+public:
+    double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
+                    const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
+                    const std::vector<double>& ssUptake, float kDeath, float kFlow,
+                    double populationSize) override;
+};
+
+// The leading S genes whose substrate number is below Settings::SIS_ACT
+// activate (SA), every S gene from the first other one on inhibits (SI):
+// G = sqrt(SA*SN)*a + a, R = G - SI*G, result R - R*R*kDeath.
+class SemiInhibitoryIncreaser : public Increaser {
+public:
+    double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
+                    const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
+                    const std::vector<double>& ssUptake, float kDeath, float kFlow,
+                    double populationSize) override;
+};
+
+// Product of saturating factors, one per gene, with k = Settings::LIEBIG_K and
+// c = Settings::LIEBIG_C: F*a + a - a*P*kDeath.
+class LiebigIncreaser : public Increaser {
+public:
+    double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
+                    const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
+                    const std::vector<double>& ssUptake, float kDeath, float kFlow,
+                    double populationSize) override;
+};
+
+// The Liebig factors with the fixed constants k = 5, c*k = 4, minus the
+// gene-number penalty.
+class LiebigIncreaserPenalty : public Increaser {
+public:
+    double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
+                    const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
+                    const std::vector<double>& ssUptake, float kDeath, float kFlow,
+                    double populationSize) override;
+};
+
+// G = sqrt(SS*SN)*a + a, result G - G*G*kDeath minus the gene-number penalty.
+class PaloxIncreaserPenalty : public Increaser {
+public:
+    double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
+                    const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
+                    const std::vector<double>& ssUptake, float kDeath, float kFlow,
+                    double populationSize) override;
+};
+
+// Share of a genotype lost to carrying nN + nS + nP genes: a Hill curve of
+// order Settings::PENALTY_N that reaches Settings::PENALTY_MAX_LEVEL at
+// Settings::PENALTY_MAX_GENES genes. Computed in single precision.
+float geneNumberPenalty(int nN, int nS, int nP);

@@ -1,0 +1,6 @@
+#pragma once
+
+// Fills the trophic registry, then the synthesis registry: built-in strategies
+// first, then the plug-in libraries below the current directory. Called once
+// when the run starts; later calls change nothing.
+void fillStrategyRegistries();
