@@ -1,4 +1,5 @@
 #include "support/capture_stderr.h"
+#include "support/settings_snapshot.h"
 
 #include "driver/orv_processor.h"
 #include "driver/random_generator.h"
@@ -14,9 +15,6 @@ class DeclarationTest : public ::testing::Test {
 protected:
     struct Processor : OrvProcessor3D {};
 
-    void SetUp() override { saved_ = Snapshot::take(); }
-    void TearDown() override { saved_.restore(); }
-
     void declare(std::initializer_list<const char*> declarations) {
         for (const char* line : declarations) {
             processor.lines.assign(1, line);
@@ -28,24 +26,7 @@ protected:
     Processor processor;
 
 private:
-    struct Snapshot {
-        double mutDensity, liebigK;
-        int maxGenes, sisAct, sisInh;
-        float penaltyK, betaDispSp;
-        static Snapshot take() {
-            return {Settings::MUT_DENSITY, Settings::LIEBIG_K, Settings::PENALTY_MAX_GENES, Settings::SIS_ACT,
-                    Settings::SIS_INH, Settings::PENALTY_K, Settings::BETA_DISP_SP};
-        }
-        void restore() const {
-            Settings::MUT_DENSITY = mutDensity;
-            Settings::LIEBIG_K = liebigK;
-            Settings::PENALTY_MAX_GENES = maxGenes;
-            Settings::SIS_ACT = sisAct;
-            Settings::SIS_INH = sisInh;
-            Settings::PENALTY_K = penaltyK;
-            Settings::BETA_DISP_SP = betaDispSp;
-        }
-    } saved_{};
+    SettingsSnapshot settings_;
 };
 
 TEST_F(DeclarationTest, DefaultsHoldWithoutDeclarations) {
@@ -76,7 +57,6 @@ TEST_F(DeclarationTest, KeysAndSynonymsSetTheirMembers) {
     EXPECT_FLOAT_EQ(processor.hgtSsProbability, 0.25f);
     EXPECT_FLOAT_EQ(processor.glSpProbability, 0.75f);
     EXPECT_FLOAT_EQ(processor.geneLossProbability, 0.01f);
-    Settings::MERVA_TOLKASH_C3 = 1;
 }
 
 TEST_F(DeclarationTest, MalformedValuesStopTheRun) {

@@ -11,17 +11,6 @@
 
 namespace {
 
-class CaptureStdout {
-public:
-    CaptureStdout() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~CaptureStdout() { std::cout.rdbuf(previous_); }
-    std::string text() const { return buffer_.str(); }
-
-private:
-    std::ostringstream buffer_;
-    std::streambuf* previous_;
-};
-
 TEST(SubstrateDeclarations, FivePiecesInAnyOrderCompleteTheSet) {
     std::vector<std::string> pieces{"NONSPECIFIC = 2", "SPECIFIC = 1", "SUBSTRATES_NS = 1.5, 2.5",
                                     "SUBSTRATES_SS = 0.3", "VOLUME = 1"};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/settings.h"
+#include "support/settings_snapshot.h"
 #include "strategies/increasers.h"
 #include "strategies/trophic_registry.h"
 
@@ -16,16 +17,6 @@ namespace {
 // Puts back every setting a strategy reads, whatever a test changed.
 class StrategySettings : public ::testing::Test {
 protected:
-    void TearDown() override {
-        Settings::LIEBIG_K = liebigK_;
-        Settings::LIEBIG_C = liebigC_;
-        Settings::SIS_ACT = sisAct_;
-        Settings::PENALTY_K = penaltyK_;
-        Settings::PENALTY_N = penaltyN_;
-        Settings::PENALTY_MAX_LEVEL = penaltyMaxLevel_;
-        Settings::PENALTY_MAX_GENES = penaltyMaxGenes_;
-    }
-
     static std::unique_ptr<Increaser> make(const std::string& name) {
         TrophicRegistry registry;
         registerBuiltinIncreasers(registry);
@@ -36,13 +27,7 @@ protected:
     }
 
 private:
-    double liebigK_ = Settings::LIEBIG_K;
-    double liebigC_ = Settings::LIEBIG_C;
-    int sisAct_ = Settings::SIS_ACT;
-    float penaltyK_ = Settings::PENALTY_K;
-    float penaltyN_ = Settings::PENALTY_N;
-    float penaltyMaxLevel_ = Settings::PENALTY_MAX_LEVEL;
-    int penaltyMaxGenes_ = Settings::PENALTY_MAX_GENES;
+    SettingsSnapshot settings_;
 };
 
 // One genotype of a population of 1000 with two N genes (substrates 0 and 1,
