@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "strategies/in_out_breeding_increaser.h"
 #include "strategies/increasers.h"
 #include "strategies/plugin_loader.h"
 
@@ -33,7 +34,8 @@ void registerBuiltinIncreasers(TrophicRegistry& registry) {
     registry.add("INH", make<InhibitoryIncreaser>);
     registry.add("SEMI_INHIBITORY", make<SemiInhibitoryIncreaser>);
     registry.add("SEMI_INH", make<SemiInhibitoryIncreaser>);
-    // The in/out-breeding strategy joins here as "IN_OUT" and "INOUT".
+    registry.add("IN_OUT", make<InOutBreedingIncreaser>);
+    registry.add("INOUT", make<InOutBreedingIncreaser>);
 }
 
 void fillTrophicRegistry(TrophicRegistry& registry, const std::filesystem::path& workingDirectory,

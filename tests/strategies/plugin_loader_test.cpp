@@ -69,7 +69,7 @@ protected:
 TEST_F(PluginDirectory, WithoutPluginDirectoriesOnlyBuiltinsAreRegisteredSilently) {
     fillTrophic();
     fillSynthesis();
-    EXPECT_EQ(trophic_.size(), 13u);
+    EXPECT_EQ(trophic_.size(), 15u);
     EXPECT_EQ(synthesis_.size(), 1u);
     EXPECT_TRUE(trophic_.filled());
     EXPECT_TRUE(synthesis_.filled());
@@ -93,7 +93,7 @@ TEST_F(PluginDirectory, PluginsJoinTheRegistriesAndShiftTheIdsAfterThem) {
     struct Case {
         const char* name;
         int id;
-    } trophicIds[] = {{"AAA", 0}, {"HILL_1_3", 1}, {"LIEBIG_PENALTY", 7}, {"MONOD", 8}, {"PALOX", 9}, {"SYMBIOTIC", 14}};
+    } trophicIds[] = {{"AAA", 0}, {"HILL_1_3", 1}, {"IN_OUT", 6}, {"LIEBIG_PENALTY", 9}, {"MONOD", 10}, {"PALOX", 11}, {"SYMBIOTIC", 16}};
     for (const Case& c : trophicIds) EXPECT_EQ(increaserIndex(trophic_, c.name, err), c.id) << c.name;
     EXPECT_EQ(synthesisStrategyIndex(synthesis_, "AAA", err), 0);
     EXPECT_EQ(synthesisStrategyIndex(synthesis_, "BASAL", err), 1);
@@ -163,7 +163,7 @@ TEST_F(PluginDirectory, BrokenLibrariesAreReportedAndSkipped) {
             EXPECT_GT(err.str().size(), expected.size() + 1);
             EXPECT_EQ(err.str().back(), '\n');
         }
-        EXPECT_EQ(trophic.size(), 13u);
+        EXPECT_EQ(trophic.size(), 15u);
         EXPECT_EQ(synthesis.size(), 1u);
         std::ostringstream lookup;
         auto symbiotic = createIncreaser(trophic, "SYMBIOTIC", lookup);
@@ -178,7 +178,7 @@ TEST_F(PluginDirectory, OfTwoLibrariesWithOneNameTheFirstByFileNameStays) {
     install("trophic", "monod_increaser.so", "b.so");
     fillTrophic();
     EXPECT_EQ(err_.str(), "The plugin is already added to the list of increasers:\tMONOD\n");
-    EXPECT_EQ(trophic_.size(), 14u);
+    EXPECT_EQ(trophic_.size(), 16u);
 }
 
 TEST_F(PluginDirectory, OnlyFilesEndingExactlyInDotSoAreLibraries) {
@@ -187,7 +187,7 @@ TEST_F(PluginDirectory, OnlyFilesEndingExactlyInDotSoAreLibraries) {
     }
     fillTrophic();
     EXPECT_EQ(out_.str(), "");
-    EXPECT_EQ(trophic_.size(), 13u);
+    EXPECT_EQ(trophic_.size(), 15u);
 
     fs::path lower = install("synthesis", "probe_aaa.so", "X.so");
     fillSynthesis();
@@ -209,7 +209,7 @@ TEST_F(PluginDirectory, FillingTwiceLoadsNothingMore) {
     fillTrophic();
     EXPECT_EQ(out_.str(), firstOutput);
     EXPECT_EQ(err_.str(), "");
-    EXPECT_EQ(trophic_.size(), 14u);
+    EXPECT_EQ(trophic_.size(), 16u);
 }
 
 TEST_F(PluginDirectory, FactoriesThatMakeNoObjectAreReported) {

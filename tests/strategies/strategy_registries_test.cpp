@@ -6,6 +6,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "strategies/in_out_breeding_increaser.h"
 #include "strategies/increasers.h"
 #include "strategies/strategy_registries.h"
 #include "strategies/synthesis_registry.h"
@@ -37,15 +38,17 @@ TEST(TrophicRegistry, BuiltinNamesHaveTheirIdsAndClasses) {
         {"HILL_1_3_P", 1, typeid(LiebigIncreaserPenalty)},
         {"INH", 2, typeid(InhibitoryIncreaser)},
         {"INHIBITORY", 3, typeid(InhibitoryIncreaser)},
-        {"LIEBIG", 4, typeid(LiebigIncreaser)},
-        {"LIEBIG_P", 5, typeid(LiebigIncreaserPenalty)},
-        {"LIEBIG_PENALTY", 6, typeid(LiebigIncreaserPenalty)},
-        {"PALOX", 7, typeid(SymbioticIncreaser)},  // not the penalised PALOX_P
-        {"PALOX_P", 8, typeid(PaloxIncreaserPenalty)},
-        {"PALOX_PENALTY", 9, typeid(PaloxIncreaserPenalty)},
-        {"SEMI_INH", 10, typeid(SemiInhibitoryIncreaser)},
-        {"SEMI_INHIBITORY", 11, typeid(SemiInhibitoryIncreaser)},
-        {"SYMBIOTIC", 12, typeid(SymbioticIncreaser)},
+        {"INOUT", 4, typeid(InOutBreedingIncreaser)},
+        {"IN_OUT", 5, typeid(InOutBreedingIncreaser)},
+        {"LIEBIG", 6, typeid(LiebigIncreaser)},
+        {"LIEBIG_P", 7, typeid(LiebigIncreaserPenalty)},
+        {"LIEBIG_PENALTY", 8, typeid(LiebigIncreaserPenalty)},
+        {"PALOX", 9, typeid(SymbioticIncreaser)},  // not the penalised PALOX_P
+        {"PALOX_P", 10, typeid(PaloxIncreaserPenalty)},
+        {"PALOX_PENALTY", 11, typeid(PaloxIncreaserPenalty)},
+        {"SEMI_INH", 12, typeid(SemiInhibitoryIncreaser)},
+        {"SEMI_INHIBITORY", 13, typeid(SemiInhibitoryIncreaser)},
+        {"SYMBIOTIC", 14, typeid(SymbioticIncreaser)},
     };
     TrophicRegistry registry = builtinIncreasers();
     EXPECT_EQ(registry.size(), std::size(cases));
@@ -120,7 +123,7 @@ TEST(ProcessRegistries, FillOnceAndReportOnTheErrorStream) {
     std::cerr.rdbuf(saved);
 
     EXPECT_EQ(trophicNames, builtinIncreasers().size());
-    EXPECT_EQ(symbiotic, 12);
+    EXPECT_EQ(symbiotic, 14);
     EXPECT_EQ(unknown, -1);
     EXPECT_TRUE(created);
     ASSERT_TRUE(fallback);
