@@ -136,27 +136,18 @@ void applyRandomEvent(const MutationEvent& event, GenotypeList& genotypes) {
 
 std::vector<float> valueCandidates(float value, int direction, float lowerBound, float upperBound,
                                    float stepWidth) {
+    // A step lost in the value's precision ends the stepping (no endless loop).
     std::vector<float> candidates;
     if (direction > 0) {
         const float high = std::min(upperBound, 2 * value);
-        if (stepWidth > 0) {
-            for (float c = value + stepWidth; c < high;) {
-                candidates.push_back((c - value) / value);
-                const float next = c + stepWidth;
-                if (!(next > c)) break; // the step is lost in the value's precision
-                c = next;
-            }
+        for (float previous = value, c = value + stepWidth; c > previous && c < high; previous = c, c += stepWidth) {
+            candidates.push_back((c - value) / value);
         }
         candidates.push_back((high - value) / value);
     } else {
         const float low = lowerBound >= 0 ? lowerBound : 0.0f;
-        if (stepWidth > 0) {
-            for (float c = value - stepWidth; c > low;) {
-                candidates.push_back((value - c) / value);
-                const float next = c - stepWidth;
-                if (!(next < c)) break;
-                c = next;
-            }
+        for (float previous = value, c = value - stepWidth; c < previous && c > low; previous = c, c -= stepWidth) {
+            candidates.push_back((value - c) / value);
         }
         candidates.push_back((value - low) / value);
     }
