@@ -104,39 +104,10 @@ void GrowthProcessor::growSpectra(PolymorphPopulation& population) {
     offsets_[genes] = static_cast<int>(values_.size());
     newSizes_.assign(values_.size(), 0.0);
     alleles_.resize(genes);
-    choice_.assign(genes, 0);
+    choice_.resize(genes);
     prefixProducts_.resize(genes + 1);
 
-    const double size = population.getSize();
-    double sum = 0;
-    if (everyGeneHasAlleles) {
-        // Odometer over allele positions, the last gene fastest. The products
-        // of the chosen frequencies are kept per prefix, so a step of the
-        // odometer only recomputes the genes that changed.
-        prefixProducts_[0] = 1.0;
-        for (int k = 0; k < genes; ++k) {
-            alleles_[k] = values_[offsets_[k]];
-            prefixProducts_[k + 1] = prefixProducts_[k] * frequencies_[offsets_[k]];
-        }
-        while (true) {
-            const double grown = increase(size * prefixProducts_[genes]);
-            for (int k = 0; k < genes; ++k) newSizes_[offsets_[k] + choice_[k]] += grown;
-            sum += grown;
-
-            int k = genes - 1;
-            while (k >= 0) {
-                if (++choice_[k] < offsets_[k + 1] - offsets_[k]) break;
-                choice_[k] = 0;
-                --k;
-            }
-            if (k < 0) break;
-            for (int j = k; j < genes; ++j) {
-                const int at = offsets_[j] + choice_[j];
-                alleles_[j] = values_[at];
-                prefixProducts_[j + 1] = prefixProducts_[j] * frequencies_[at];
-            }
-        }
-    }
+    const double sum = everyGeneHasAlleles ? enumerateCombinations(population.getSize(), genes) : 0.0;
     population.setSize(sum);
 
     // Selection: below the minimum size the spectra are kept as they were.
@@ -146,6 +117,78 @@ void GrowthProcessor::growSpectra(PolymorphPopulation& population) {
         std::vector<float>& frequencies = gene.frequencies();
         for (int a = 0; a < offsets_[k + 1] - offsets_[k]; ++a) {
             frequencies[a] = static_cast<float>(newSizes_[offsets_[k] + a] / sum);
+        }
+    }
+}
+
+double GrowthProcessor::enumerateCombinations(double size, int genes) {
+    Increaser& strategy = *strategy_;
+    const float kDeath = population_->getDeathCoefficient();
+    const float kFlow = population_->getOutflowCoefficient();
+    if (genes == 0) { // only P genes: the whole population is one genotype
+        return strategy.increase(size * 1.0, nCount_, sCount_, pCount_, alleles_, substrateOf_, nsUptake_,
+                                 ssUptake_, kDeath, kFlow, startSize_);
+    }
+
+    // Odometer over allele positions, the last gene fastest: the inner loop
+    // runs through the last gene's alleles, the outer one advances the genes
+    // before it. The products of the chosen frequencies are kept per prefix
+    // of genes, so an advance only recomputes the genes that changed.
+    //
+    // The new size of the chosen allele of each gene before the last is
+    // carried in a contiguous accumulator while that allele stays chosen and
+    // written back when the choice moves on: every allele still receives its
+    // results one by one in enumeration order, but the per-combination
+    // additions run over one flat array. Plain pointers keep the loop free of
+    // reloads across the strategy's virtual call.
+    const int* const offsets = offsets_.data();
+    const float* const values = values_.data();
+    const float* const frequencies = frequencies_.data();
+    double* const newSizes = newSizes_.data();
+    slot_.resize(genes);
+    accumulator_.resize(genes);
+    int* const choice = choice_.data();
+    int* const slot = slot_.data();
+    double* const accumulator = accumulator_.data();
+    double* const prefix = prefixProducts_.data();
+    float* const alleles = alleles_.data();
+    const int last = genes - 1;
+    const int lastBase = offsets[last];
+    const int lastCount = offsets[genes] - lastBase;
+
+    prefix[0] = 1.0;
+    for (int k = 0; k < last; ++k) {
+        choice[k] = 0;
+        slot[k] = offsets[k];
+        accumulator[k] = newSizes[slot[k]];
+        alleles[k] = values[slot[k]];
+        prefix[k + 1] = prefix[k] * frequencies[slot[k]];
+    }
+    double sum = 0;
+    while (true) {
+        const double head = prefix[last];
+        for (int a = 0; a < lastCount; ++a) {
+            alleles[last] = values[lastBase + a];
+            const double grown =
+                strategy.increase(size * (head * frequencies[lastBase + a]), nCount_, sCount_, pCount_, alleles_,
+                                  substrateOf_, nsUptake_, ssUptake_, kDeath, kFlow, startSize_);
+            newSizes[lastBase + a] += grown;
+            for (int k = 0; k < last; ++k) accumulator[k] += grown;
+            sum += grown;
+        }
+
+        int k = last - 1;
+        while (k >= 0 && ++choice[k] == offsets[k + 1] - offsets[k]) {
+            choice[k] = 0;
+            --k;
+        }
+        for (int j = k < 0 ? 0 : k; j < last; ++j) newSizes[slot[j]] = accumulator[j];
+        if (k < 0) return sum;
+        for (int j = k; j < last; ++j) {
+            slot[j] = offsets[j] + choice[j];
+            accumulator[j] = newSizes[slot[j]];
+            alleles[j] = values[slot[j]];
+            prefix[j + 1] = prefix[j] * frequencies[slot[j]];
         }
     }
 }

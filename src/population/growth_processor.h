@@ -44,6 +44,8 @@ public:
 
 private:
     void growSpectra(PolymorphPopulation& population);
+    // Grows every allele combination of the flattened genes; returns the sum.
+    double enumerateCombinations(double size, int genes);
     void growGenotypes(PolymorphPopulation& population);
     void applyMutationSchedule(PolymorphPopulation& population);
     void fillUptakes(PolymorphPopulation& population);
@@ -70,4 +72,6 @@ private:
     std::vector<double> newSizes_;        // flat, same layout: organisms carrying each allele
     std::vector<int> choice_;             // allele position chosen for each gene
     std::vector<double> prefixProducts_;  // products of the chosen frequencies of genes 0..k-1
+    std::vector<int> slot_;               // flat index of each gene's chosen allele
+    std::vector<double> accumulator_;     // new size of each gene's chosen allele so far
 };

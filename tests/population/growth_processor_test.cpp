@@ -86,24 +86,51 @@ TEST(GrowthProcessor, CombinationsAreEnumeratedLastGeneFastestNGenesBeforeSGenes
     }
 }
 
-TEST(GrowthProcessor, NeutralGrowthOfUnevenGenesKeepsSizeAndSpectra) {
+TEST(GrowthProcessor, EachAlleleCollectsTheGrowthOfEveryCombinationCarryingIt) {
     Environment environment = cell();
-    const Floats threeFrequencies{0.2f, 0.3f, 0.5f};
+    // Three genes of 2, 3 and 2 alleles; every value is unique to its gene.
+    const std::vector<Floats> values{{1, 2}, {10, 20, 30}, {100, 200}};
+    const std::vector<Floats> frequencies{{0.4f, 0.6f}, {0.2f, 0.3f, 0.5f}, {0.9f, 0.1f}};
     PolymorphPopulation population(&environment, 1000,
-                                   genome({gene(0, 0, {1, 2}, {0.4f, 0.6f}), gene(1, 0, {1, 2, 3}, threeFrequencies)},
-                                          {gene(0, 1, {5, 6}, {0.9f, 0.1f})}),
+                                   genome({gene(0, 0, values[0], frequencies[0]), gene(1, 0, values[1], frequencies[1])},
+                                          {gene(0, 1, values[2], frequencies[2])}),
                                    traits());
     std::vector<IncreaseCall> calls;
-    useStrategy(population, identity, &calls);
+    std::vector<double> results;
+    useStrategy(population,
+                [&results](double amount, const Floats& alleles) {
+                    results.push_back(amount * (alleles[0] + alleles[1] / 10 + alleles[2] / 100) / 4);
+                    return results.back();
+                },
+                &calls);
     population.grow(0);
 
     ASSERT_EQ(calls.size(), 12u);
-    EXPECT_EQ(calls[5].alleles, (Floats{1, 3, 6}));
+    EXPECT_EQ(calls[5].alleles, (Floats{1, 30, 200}));
     EXPECT_NEAR(calls[5].amount, 1000 * 0.4 * 0.5 * 0.1, 1e-4);
-    EXPECT_EQ(calls[11].alleles, (Floats{2, 3, 6}));
-    EXPECT_NEAR(population.getSize(), 1000, 1e-3); // the float frequencies sum to 1 within rounding
-    const Floats& middle = population.getGenome().getGene(0, 1).getFrequencies();
-    for (std::size_t a = 0; a < middle.size(); ++a) EXPECT_NEAR(middle[a], threeFrequencies[a], 1e-6);
+    EXPECT_EQ(calls[11].alleles, (Floats{2, 30, 200}));
+
+    // Reference: each allele's new size is the sum, in call order, of the
+    // results of the calls that carried it.
+    double total = 0;
+    std::vector<std::vector<double>> grown(3);
+    for (std::size_t g = 0; g < 3; ++g) grown[g].assign(values[g].size(), 0.0);
+    for (std::size_t c = 0; c < calls.size(); ++c) {
+        total += results[c];
+        for (std::size_t g = 0; g < 3; ++g) {
+            for (std::size_t a = 0; a < values[g].size(); ++a) {
+                if (calls[c].alleles[g] == values[g][a]) grown[g][a] += results[c];
+            }
+        }
+    }
+    EXPECT_EQ(population.getSize(), total);
+    const GeneticSpectrumVector* genes[] = {&population.getGenome().getGene(0, 0), &population.getGenome().getGene(0, 1),
+                                            &population.getGenome().getGene(1, 0)};
+    for (std::size_t g = 0; g < 3; ++g) {
+        for (std::size_t a = 0; a < values[g].size(); ++a) {
+            EXPECT_EQ(genes[g]->getFrequencies()[a], static_cast<float>(grown[g][a] / total)) << g << "," << a;
+        }
+    }
 }
 
 TEST(GrowthProcessor, TotalBelowMinimumSetsSizeButKeepsFrequencies) {
