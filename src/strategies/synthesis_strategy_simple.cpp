@@ -1,4 +1,63 @@
 #include "strategies/synthesis_strategy_simple.h"
 
-// The production rule needs the population classes and arrives with them.
-void SynthesisStrategySimple::synthesize(_PolymorphPopulation&) {}
+#include <cstddef>
+#include <iostream>
+#include <vector>
+
+#include "driver/settings.h"
+#include "population/polymorph_population.h"
+
+namespace {
+
+// Spectra model: a P gene produces size * mean allele value * CPROD
+// molecules of its substrate.
+void produceFromGene(_PolymorphPopulation& population, const GeneticSpectrumVector& gene) {
+    const std::vector<float>& values = gene.getValues();
+    const std::vector<float>& frequencies = gene.getFrequencies();
+    float mean = 0;
+    for (std::size_t k = 0; k < values.size() && k < frequencies.size(); ++k) mean += values[k] * frequencies[k];
+    population.setProduced(gene.getNumber(), population.getSize() * mean * population.getProductionRate());
+}
+
+// Monomorph model: allele position i of the P genes produces the
+// size-weighted sum of its values over all genotypes, times CPROD.
+void produceFromGenotypes(PolymorphPopulation& population) {
+    const GenotypeList& genotypes = population.getGenotypes();
+    if (genotypes.empty()) return;
+    const PopulationGenome& genome = population.getGenome();
+    const std::size_t alleles = genotypes.front().alleles[2].size();
+    const std::size_t genes = static_cast<std::size_t>(genome.getGenesCount(2));
+    for (std::size_t i = 0; i < alleles && i < genes; ++i) {
+        double sum = 0;
+        for (const Genotype& genotype : genotypes) {
+            if (i < genotype.alleles[2].size()) sum += genotype.alleles[2][i] * genotype.size;
+        }
+        population.setProduced(genome.getGene(2, static_cast<int>(i)).getNumber(),
+                               sum * population.getProductionRate());
+    }
+}
+
+} // namespace
+
+void SynthesisStrategySimple::synthesize(_PolymorphPopulation& population) {
+    auto* polymorph = dynamic_cast<PolymorphPopulation*>(&population);
+    switch (Settings::POP_MODEL_TYPE) {
+    case 2:
+        if (polymorph != nullptr) {
+            // Populations of this program hand over their genes without a copy.
+            const PopulationGenome& genome = polymorph->getGenome();
+            for (int k = 0; k < genome.getGenesCount(2); ++k) produceFromGene(population, genome.getGene(2, k));
+        } else {
+            for (const GeneticSpectrumVector& gene : population.getProductionGenes()) {
+                produceFromGene(population, gene);
+            }
+        }
+        break;
+    case 1:
+        if (polymorph != nullptr) produceFromGenotypes(*polymorph);
+        break;
+    default:
+        std::cerr << "Oops! Settings::POP_MODEL_TYPE == " << Settings::POP_MODEL_TYPE << std::endl;
+        break;
+    }
+}

@@ -1,0 +1,235 @@
+#include "population/growth_processor.h"
+
+#include <algorithm>
+#include <iostream>
+#include <utility>
+
+#include "driver/orv_processor.h"
+#include "driver/random_generator.h"
+#include "driver/settings.h"
+#include "population/monomorph_mutation_events.h"
+#include "population/polymorph_population.h"
+#include "population/random_digits.h"
+#include "strategies/trophic_registry.h"
+
+namespace {
+
+// The draw made after the last reseed; the next growth step adds it to the
+// clock so that steps within one second do not repeat the same sequence.
+unsigned lastReseedDraw = 0;
+
+void reseed() {
+    RandomGenerator::reseedFromClock(lastReseedDraw);
+    lastReseedDraw = static_cast<unsigned>(RandomGenerator::draw());
+}
+
+// Uptake over capacity; a population that may take nothing has taken nothing.
+void divideInto(std::vector<double>& out, const std::vector<double>& taken, double capacity) {
+    out.resize(taken.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) out[i] = capacity != 0 ? taken[i] / capacity : 0.0;
+}
+
+} // namespace
+
+GrowthProcessor::GrowthProcessor(const std::string& strategyName)
+    : GrowthProcessor(strategyName, createIncreaser(strategyName)) {
+    if (!strategy_) {
+        std::cerr << "No such increaser: " << strategyName << "\tno Processor has been created\n";
+    }
+}
+
+GrowthProcessor::GrowthProcessor(std::string strategyName, std::unique_ptr<Increaser> strategy)
+    : strategyName_(std::move(strategyName)), strategy_(std::move(strategy)) {}
+
+GrowthProcessor::~GrowthProcessor() = default;
+
+void GrowthProcessor::growStep(PolymorphPopulation& population) {
+    if (population.getSize() < Settings::MIN_POP_SIZE || !strategy_ || !population.genesFitSubstrates()) return;
+    reseed();
+
+    Settings::CURRENT_CCONS_NSP = population.getNSCapacity();
+    population_ = &population;
+    startSize_ = population.getSize();
+    const PopulationGenome& genome = population.getGenome();
+    nCount_ = genome.getGenesCount(0);
+    sCount_ = genome.getGenesCount(1);
+    pCount_ = genome.getGenesCount(2);
+
+    if (Settings::POP_MODEL_TYPE == 2) {
+        growSpectra(population);
+        return;
+    }
+    if (!scheduleLoaded_ && OrvProcessor3D::getInstance().stepCounter == 1) {
+        mutationSchedule_ = loadMutationSchedule(mutationScheduleFileName(population.getIndex()));
+        scheduleLoaded_ = true;
+    }
+    applyMutationSchedule(population);
+    growGenotypes(population);
+}
+
+void GrowthProcessor::fillUptakes(PolymorphPopulation& population) {
+    divideInto(nsUptake_, population.getNSTaken(), population.getNSCapacity());
+    divideInto(ssUptake_, population.getSSTaken(), population.getSSCapacity());
+}
+
+double GrowthProcessor::increase(double amount) {
+    return strategy_->increase(amount, nCount_, sCount_, pCount_, alleles_, substrateOf_, nsUptake_, ssUptake_,
+                               population_->getDeathCoefficient(), population_->getOutflowCoefficient(),
+                               startSize_);
+}
+
+void GrowthProcessor::growSpectra(PolymorphPopulation& population) {
+    fillUptakes(population);
+    PopulationGenome& genome = population.getGenome();
+    const int genes = nCount_ + sCount_;
+
+    // Flatten the N genes, then the S genes: values, frequencies and the
+    // organisms that will carry each allele after the step.
+    offsets_.resize(genes + 1);
+    substrateOf_.resize(genes);
+    values_.clear();
+    frequencies_.clear();
+    bool everyGeneHasAlleles = true;
+    for (int k = 0; k < genes; ++k) {
+        const GeneticSpectrumVector& gene = k < nCount_ ? genome.getGene(0, k) : genome.getGene(1, k - nCount_);
+        offsets_[k] = static_cast<int>(values_.size());
+        substrateOf_[k] = gene.getNumber();
+        const std::vector<float>& values = gene.getValues();
+        const std::vector<float>& frequencies = gene.getFrequencies();
+        const std::size_t count = std::min(values.size(), frequencies.size());
+        values_.insert(values_.end(), values.begin(), values.begin() + count);
+        frequencies_.insert(frequencies_.end(), frequencies.begin(), frequencies.begin() + count);
+        if (count == 0) everyGeneHasAlleles = false;
+    }
+    offsets_[genes] = static_cast<int>(values_.size());
+    newSizes_.assign(values_.size(), 0.0);
+    alleles_.resize(genes);
+    choice_.resize(genes);
+    prefixProducts_.resize(genes + 1);
+
+    const double sum = everyGeneHasAlleles ? enumerateCombinations(population.getSize(), genes) : 0.0;
+    population.setSize(sum);
+
+    // Selection: below the minimum size the spectra are kept as they were.
+    if (sum < Settings::MIN_POP_SIZE) return;
+    for (int k = 0; k < genes; ++k) {
+        GeneticSpectrumVector& gene = k < nCount_ ? genome.getGene(0, k) : genome.getGene(1, k - nCount_);
+        std::vector<float>& frequencies = gene.frequencies();
+        for (int a = 0; a < offsets_[k + 1] - offsets_[k]; ++a) {
+            frequencies[a] = static_cast<float>(newSizes_[offsets_[k] + a] / sum);
+        }
+    }
+}
+
+double GrowthProcessor::enumerateCombinations(double size, int genes) {
+    Increaser& strategy = *strategy_;
+    const float kDeath = population_->getDeathCoefficient();
+    const float kFlow = population_->getOutflowCoefficient();
+    if (genes == 0) { // only P genes: the whole population is one genotype
+        return strategy.increase(size * 1.0, nCount_, sCount_, pCount_, alleles_, substrateOf_, nsUptake_,
+                                 ssUptake_, kDeath, kFlow, startSize_);
+    }
+
+    // Odometer over allele positions, the last gene fastest: the inner loop
+    // runs through the last gene's alleles, the outer one advances the genes
+    // before it. The products of the chosen frequencies are kept per prefix
+    // of genes, so an advance only recomputes the genes that changed.
+    //
+    // The new size of the chosen allele of each gene before the last is
+    // carried in a contiguous accumulator while that allele stays chosen and
+    // written back when the choice moves on: every allele still receives its
+    // results one by one in enumeration order, but the per-combination
+    // additions run over one flat array. Plain pointers keep the loop free of
+    // reloads across the strategy's virtual call.
+    const int* const offsets = offsets_.data();
+    const float* const values = values_.data();
+    const float* const frequencies = frequencies_.data();
+    double* const newSizes = newSizes_.data();
+    slot_.resize(genes);
+    accumulator_.resize(genes);
+    int* const choice = choice_.data();
+    int* const slot = slot_.data();
+    double* const accumulator = accumulator_.data();
+    double* const prefix = prefixProducts_.data();
+    float* const alleles = alleles_.data();
+    const int last = genes - 1;
+    const int lastBase = offsets[last];
+    const int lastCount = offsets[genes] - lastBase;
+
+    prefix[0] = 1.0;
+    for (int k = 0; k < last; ++k) {
+        choice[k] = 0;
+        slot[k] = offsets[k];
+        accumulator[k] = newSizes[slot[k]];
+        alleles[k] = values[slot[k]];
+        prefix[k + 1] = prefix[k] * frequencies[slot[k]];
+    }
+    double sum = 0;
+    while (true) {
+        const double head = prefix[last];
+        for (int a = 0; a < lastCount; ++a) {
+            alleles[last] = values[lastBase + a];
+            const double grown =
+                strategy.increase(size * (head * frequencies[lastBase + a]), nCount_, sCount_, pCount_, alleles_,
+                                  substrateOf_, nsUptake_, ssUptake_, kDeath, kFlow, startSize_);
+            newSizes[lastBase + a] += grown;
+            for (int k = 0; k < last; ++k) accumulator[k] += grown;
+            sum += grown;
+        }
+
+        int k = last - 1;
+        while (k >= 0 && ++choice[k] == offsets[k + 1] - offsets[k]) {
+            choice[k] = 0;
+            --k;
+        }
+        for (int j = k < 0 ? 0 : k; j < last; ++j) newSizes[slot[j]] = accumulator[j];
+        if (k < 0) return sum;
+        for (int j = k; j < last; ++j) {
+            slot[j] = offsets[j] + choice[j];
+            accumulator[j] = newSizes[slot[j]];
+            alleles[j] = values[slot[j]];
+            prefix[j + 1] = prefix[j] * frequencies[slot[j]];
+        }
+    }
+}
+
+void GrowthProcessor::growGenotypes(PolymorphPopulation& population) {
+    fillUptakes(population);
+    const std::vector<int>& nNumbers = population.getNGeneNumbers();
+    const std::vector<int>& sNumbers = population.getSGeneNumbers();
+    substrateOf_.assign(nNumbers.begin(), nNumbers.end());
+    substrateOf_.insert(substrateOf_.end(), sNumbers.begin(), sNumbers.end());
+    alleles_.resize(substrateOf_.size());
+
+    double sum = 0;
+    for (Genotype& genotype : population.getGenotypes()) {
+        const std::vector<float>& nValues = genotype.alleles[0];
+        const std::vector<float>& sValues = genotype.alleles[1];
+        if (nValues.size() != nNumbers.size() || sValues.size() != sNumbers.size()) {
+            // Alleles that do not match the genome's genes cannot be grown.
+            sum += genotype.size;
+            continue;
+        }
+        std::copy(nValues.begin(), nValues.end(), alleles_.begin());
+        std::copy(sValues.begin(), sValues.end(), alleles_.begin() + static_cast<long>(nValues.size()));
+        genotype.size = increase(genotype.size);
+        sum += genotype.size;
+    }
+    population.setSize(sum);
+}
+
+void GrowthProcessor::applyMutationSchedule(PolymorphPopulation& population) {
+    const int64_t currentStep = OrvProcessor3D::getInstance().stepCounter;
+    for (const MutationEvent& scheduled : mutationSchedule_) {
+        const double probability = scheduled.probability == -1 ? drawSixDigitFraction() : scheduled.probability;
+        const double threshold = drawSixDigitFraction();
+        if (probability < threshold) continue;
+        // Random choices are made on a copy, so each firing draws them anew.
+        MutationEvent event = scheduled;
+        if (event.step == -1) {
+            applyRandomEvent(event, population.getGenotypes());
+        } else if (event.step == currentStep) {
+            applyScheduledEvent(event, population.getGenotypes());
+        }
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "microcosm/increaser.h"
+#include "population/mutation_schedule.h"
+
+class PolymorphPopulation;
+
+// Grows one population per step with its trophic strategy; selection happens
+// here.
+//
+// Spectra model (POP_MODEL_TYPE 2): every combination of one allele per N and
+// S gene is a genotype of size (population size x product of its allele
+// frequencies); each is grown by the strategy, the population size becomes
+// the sum and each allele's frequency its share of the new size.
+// Monomorph model (any other type): each genotype of the population's list is
+// grown by the strategy, after the population's mutation schedule has had its
+// chance to fire.
+//
+// The spectra step keeps its flattened allele arrays and the vectors handed
+// to the strategy as members, so steady-state steps allocate nothing.
+class GrowthProcessor {
+public:
+    // Creates the strategy from the trophic registry; an unknown name is
+    // reported and leaves the processor without a strategy.
+    explicit GrowthProcessor(const std::string& strategyName);
+    // With a strategy object of the caller's (may be null).
+    GrowthProcessor(std::string strategyName, std::unique_ptr<Increaser> strategy);
+    ~GrowthProcessor();
+
+    GrowthProcessor(const GrowthProcessor&) = delete;
+    GrowthProcessor& operator=(const GrowthProcessor&) = delete;
+
+    // One growth step of `population`. Nothing happens below the minimum
+    // population size or without a strategy.
+    void growStep(PolymorphPopulation& population);
+
+    const std::string& getStrategyName() const { return strategyName_; }
+    bool hasStrategy() const { return strategy_ != nullptr; }
+    const std::vector<MutationEvent>& getMutationSchedule() const { return mutationSchedule_; }
+
+private:
+    void growSpectra(PolymorphPopulation& population);
+    // Grows every allele combination of the flattened genes; returns the sum.
+    double enumerateCombinations(double size, int genes);
+    void growGenotypes(PolymorphPopulation& population);
+    void applyMutationSchedule(PolymorphPopulation& population);
+    void fillUptakes(PolymorphPopulation& population);
+    double increase(double amount);
+
+    std::string strategyName_;
+    std::unique_ptr<Increaser> strategy_;
+    PolymorphPopulation* population_ = nullptr;
+    double startSize_ = 0;
+    int nCount_ = 0;
+    int sCount_ = 0;
+    int pCount_ = 0;
+    std::vector<MutationEvent> mutationSchedule_;
+    bool scheduleLoaded_ = false;
+
+    // Reused from step to step.
+    std::vector<float> alleles_;          // chosen values of the current genotype
+    std::vector<int> substrateOf_;        // gene numbers, N genes then S genes
+    std::vector<double> nsUptake_;
+    std::vector<double> ssUptake_;
+    std::vector<int> offsets_;            // start of each gene's alleles in the flat arrays
+    std::vector<float> values_;           // flat: every allele value of every gene
+    std::vector<float> frequencies_;      // flat, same layout
+    std::vector<double> newSizes_;        // flat, same layout: organisms carrying each allele
+    std::vector<int> choice_;             // allele position chosen for each gene
+    std::vector<double> prefixProducts_;  // products of the chosen frequencies of genes 0..k-1
+    std::vector<int> slot_;               // flat index of each gene's chosen allele
+    std::vector<double> accumulator_;     // new size of each gene's chosen allele so far
+};

@@ -1,0 +1,284 @@
+#include "population/polymorph_population.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+
+#include "driver/settings.h"
+#include "population/growth_processor.h"
+#include "space/environment.h"
+#include "strategies/synthesis_registry.h"
+
+namespace {
+
+std::size_t countOf(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
+
+// Bit `bit` of a gene mask; positions past the mask's width are 0.
+int maskBit(int32_t mask, std::size_t bit) {
+    return bit < 32 ? static_cast<int>((static_cast<uint32_t>(mask) >> bit) & 1u) : 0;
+}
+
+bool validIndex(const auto& list, int index) { return index >= 0 && static_cast<std::size_t>(index) < list.size(); }
+
+int metabolicGeneCount(const PopulationGenome& genome) {
+    return genome.getGenesCount(0) + genome.getGenesCount(1) + genome.getGenesCount(2);
+}
+
+} // namespace
+
+PolymorphPopulation::PolymorphPopulation(int nsCount, int ssCount, double size, const PopulationGenome& genome,
+                                         const PopulationTraits& traits)
+    : PolymorphPopulation(nsCount, ssCount, nullptr, size, genome, traits, Processor::Create) {}
+
+PolymorphPopulation::PolymorphPopulation(Environment* environment, double size, const PopulationGenome& genome,
+                                         const PopulationTraits& traits)
+    : PolymorphPopulation(environment ? environment->substrates.nsCount : 0,
+                          environment ? environment->substrates.ssCount : 0, environment, size, genome, traits,
+                          Processor::Create) {}
+
+PolymorphPopulation::PolymorphPopulation(int nsCount, int ssCount, Environment* environment, double size,
+                                         const PopulationGenome& genome, const PopulationTraits& traits)
+    : PolymorphPopulation(nsCount, ssCount, environment, size, genome, traits, Processor::None) {}
+
+PolymorphPopulation::PolymorphPopulation(int nsCount, int ssCount, Environment* environment, double size,
+                                         const PopulationGenome& genome, const PopulationTraits& traits,
+                                         Processor processor)
+    : size_(size), genome_(genome), geneCount_(metabolicGeneCount(genome)), traits_(traits),
+      environment_(environment) {
+    sizeLists(nsCount, ssCount, processor);
+}
+
+PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& source, double size)
+    : _PolymorphPopulation(), refreshedGenotypeCount(source.refreshedGenotypeCount), size_(size),
+      genome_(source.genome_), index_(source.index_), relativeGrowth_(source.relativeGrowth_),
+      geneCount_(source.geneCount_), traits_(source.traits_), sGeneNumbers_(source.sGeneNumbers_),
+      nGeneNumbers_(source.nGeneNumbers_), nsTaken_(source.nsTaken_), ssTaken_(source.ssTaken_),
+      ssProduced_(source.ssProduced_), nsDemand_(source.nsDemand_), ssDemand_(source.ssDemand_),
+      environment_(source.environment_), released_(source.released_), grown_(source.grown_),
+      genesFitSubstrates_(source.genesFitSubstrates_) {
+    // The owned objects are made anew, as at construction; a population whose
+    // genes do not fit the cell was reported when its source was built.
+    if (geneCount_ == 0 || !genesFitSubstrates_) return;
+    createGrowthProcessor();
+    synthesisStrategy_ = createSynthesisStrategy(genome_.getID().synthesisStrategyId);
+    if (Settings::POP_MODEL_TYPE == 1) genotypes_ = buildGenotypeList(genome_, size_);
+}
+
+PolymorphPopulation::~PolymorphPopulation() = default;
+
+void PolymorphPopulation::sizeLists(int nsCount, int ssCount, Processor processor) {
+    if (geneCount_ == 0) return;
+    nsTaken_.assign(countOf(nsCount), 0.0);
+    nsDemand_.assign(countOf(nsCount), 0.0f);
+    ssTaken_.assign(countOf(ssCount), 0.0);
+    ssProduced_.assign(countOf(ssCount), 0.0);
+    ssDemand_.assign(countOf(ssCount), 0.0f);
+    for (int k = 0; k < genome_.getGenesCount(0); ++k) nGeneNumbers_.push_back(genome_.getGene(0, k).getNumber());
+    for (int k = 0; k < genome_.getGenesCount(1); ++k) sGeneNumbers_.push_back(genome_.getGene(1, k).getNumber());
+    released_ = false;
+    grown_ = false;
+
+    genesFitSubstrates_ = checkGeneNumbers(nsCount, ssCount);
+    if (!genesFitSubstrates_) return;
+    if (processor == Processor::Create) createGrowthProcessor();
+    synthesisStrategy_ = createSynthesisStrategy(genome_.getID().synthesisStrategyId);
+    if (Settings::POP_MODEL_TYPE == 1) genotypes_ = buildGenotypeList(genome_, size_);
+}
+
+bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
+    struct Group {
+        int type;
+        const char* gene;
+        const char* substrate;
+        int count;
+    };
+    const Group groups[] = {{0, "N", "nonspecific", nsCount}, {1, "S", "specific", ssCount},
+                            {2, "P", "specific", ssCount}};
+    bool fit = true;
+    for (const Group& group : groups) {
+        for (int k = 0; k < genome_.getGenesCount(group.type); ++k) {
+            const int number = genome_.getGene(group.type, k).getNumber();
+            if (number >= 0 && number < group.count) continue;
+            std::cerr << "Error! " << group.gene << " gene " << number + 1 << " of the population "
+                      << genome_.getID() << " refers to " << group.substrate << " substrate " << number + 1
+                      << ", but there are " << group.count
+                      << " (the population will neither grow nor produce)\n";
+            fit = false;
+        }
+    }
+    return fit;
+}
+
+void PolymorphPopulation::createGrowthProcessor() {
+    growthProcessor_ = std::make_unique<GrowthProcessor>(traits_.trophicStrategyName);
+}
+
+void PolymorphPopulation::setGrowthProcessor(std::unique_ptr<GrowthProcessor> processor) {
+    growthProcessor_ = std::move(processor);
+}
+
+std::vector<GeneticSpectrumVector> PolymorphPopulation::getProductionGenes() { return genome_.getProductionGenes(); }
+
+void PolymorphPopulation::setProduced(int substrate, double amount) {
+    if (!validIndex(ssProduced_, substrate)) {
+        std::cerr << "Warning! Wrong substrate number: " << substrate << " (nothing done)" << std::endl;
+        return;
+    }
+    ssProduced_[substrate] = amount;
+}
+
+void PolymorphPopulation::registerDemand() {
+    const double demand = static_cast<double>(DEMAND_PER_ORGANISM) * size_;
+    for (int number : nGeneNumbers_) {
+        if (validIndex(nsDemand_, number)) nsDemand_[number] = static_cast<float>(demand);
+    }
+    for (int number : sGeneNumbers_) {
+        if (validIndex(ssDemand_, number)) ssDemand_[number] = static_cast<float>(demand);
+    }
+    if (environment_ == nullptr) return;
+    environment_->addSSDemand(ssDemand_);
+    environment_->addNSDemand(nsDemand_);
+}
+
+namespace {
+
+double take(std::vector<double>& taken, int substrate, double amount, double capacity, double size) {
+    if (!validIndex(taken, substrate)) return 0;
+    const double available = capacity * size - taken[substrate];
+    const double got = amount > available ? available : amount;
+    taken[substrate] += got;
+    return got;
+}
+
+} // namespace
+
+double PolymorphPopulation::takeSS(int substrate, double amount) {
+    return take(ssTaken_, substrate, amount, traits_.ssCapacity, size_);
+}
+
+double PolymorphPopulation::takeNS(int substrate, double amount) {
+    return take(nsTaken_, substrate, amount, traits_.nsCapacity, size_);
+}
+
+void PolymorphPopulation::releaseProducts() {
+    if (environment_ != nullptr) {
+        for (std::size_t i = 0; i < ssProduced_.size(); ++i) {
+            environment_->substrates.addSSMolecules(static_cast<int>(i), ssProduced_[i]);
+        }
+    }
+    synthesize();
+    released_ = true;
+    if (grown_) consumeOwnProducts();
+}
+
+void PolymorphPopulation::runGrowthProcessor() {
+    if (growthProcessor_) growthProcessor_->growStep(*this);
+}
+
+void PolymorphPopulation::grow(double) {
+    const double before = size_;
+    runGrowthProcessor();
+    grown_ = true;
+    // A dead population stays dead: its relative growth is 0, not 0/0.
+    relativeGrowth_ = before != 0 ? static_cast<float>((size_ - before) / before) : 0.0f;
+}
+
+void PolymorphPopulation::regrow() {
+    if (getKind() != 2) runGrowthProcessor();
+}
+
+void PolymorphPopulation::appendSubpopulation(double, const std::vector<GeneticSpectrumVector>&) {
+    std::cerr << "Wrong append subpopulation, use inherited classes: Infected or Phage\n";
+}
+
+void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
+                                              const std::vector<GeneticSpectrumVector>&, double, float) {
+    std::cerr << "Wrong append subpopulation, use inherited classes: Infected or Phage\n";
+}
+
+void PolymorphPopulation::describeGene(std::ostream& out, const GeneticSpectrumVector& gene) {
+    out << "\t# " << gene.getName();
+    const std::vector<float>& values = gene.getValues();
+    const std::vector<float>& frequencies = gene.getFrequencies();
+    for (std::size_t k = 0; k < values.size() && k < frequencies.size(); ++k) {
+        out << "\t(" << values[k] << ", " << frequencies[k] << ")";
+    }
+}
+
+void PolymorphPopulation::describeGroups(std::ostream& out, int firstGroup, int lastGroup) const {
+    for (int group = firstGroup; group <= lastGroup; ++group) {
+        const int type = PopulationGenome::typeOfGroup(group);
+        for (int k = 0; k < genome_.getGenesCount(type); ++k) describeGene(out, genome_.getGene(type, k));
+    }
+}
+
+std::string PolymorphPopulation::describe() {
+    std::ostringstream out;
+    out << "Polymorph:";
+    describeGroups(out, 0, 4);
+    return out.str();
+}
+
+bool PolymorphPopulation::isSusceptible(const std::vector<GeneticSpectrumVector>& phageGenes) const {
+    if (phageGenes.empty()) return false; // no phage, nothing to be infected by
+    const int phageType = phageGenes.front().getNumber();
+    for (int k = 0; k < genome_.getGenesCount(3); ++k) {
+        if (genome_.getGene(3, k).getNumber() == phageType) return false;
+    }
+    return true;
+}
+
+void PolymorphPopulation::synthesize() {
+    if (synthesisStrategy_) synthesisStrategy_->synthesize(*this);
+}
+
+void PolymorphPopulation::consumeOwnProducts() {
+    for (double& taken : nsTaken_) taken *= 0.001;
+    for (double& taken : ssTaken_) taken *= 0.001;
+    const int32_t sMask = genome_.getID().sMask;
+    for (std::size_t i = 0; i < ssTaken_.size() && i < ssProduced_.size(); ++i) {
+        const double available = traits_.ssCapacity * size_ - ssTaken_[i];
+        double consumed = ssProduced_[i] <= available ? ssProduced_[i] : available;
+        if (maskBit(sMask, i) == 0) consumed = 0;
+        ssTaken_[i] += consumed;
+        ssProduced_[i] -= consumed;
+    }
+    released_ = false;
+    grown_ = false;
+}
+
+void PolymorphPopulation::setSynthesisStrategy(const std::string& name) {
+    const std::string chosen = name.empty() ? "SIMPLE" : name;
+    synthesisStrategy_.reset();
+    synthesisStrategy_ = createSynthesisStrategy(chosen);
+    synthesisStrategyName_ = chosen;
+    GenomeID id = genome_.getID();
+    id.synthesisStrategyId = synthesisStrategyIndex(chosen);
+    genome_.setID(id);
+}
+
+std::string PolymorphPopulation::describeCode() const {
+    const GenomeID id = genome_.getID();
+    std::ostringstream out;
+    out << "| ";
+    for (std::size_t i = 0; i < nsTaken_.size(); ++i) out << maskBit(id.nMask, i) << " ";
+    out << "| ";
+    for (std::size_t i = 0; i < ssTaken_.size(); ++i) out << maskBit(id.sMask, i) << " ";
+    out << "| ";
+    for (std::size_t i = 0; i < ssTaken_.size(); ++i) out << maskBit(id.pMask, i) << " ";
+    out << "| immune: " << id.iMask << " ";
+    out << "| phages: " << id.vMask << " ";
+    out << "| chemotaxis: " << id.chMask << " |";
+    return out.str();
+}
+
+void PolymorphPopulation::addGenotype(const Genotype& genotype) {
+    for (Genotype& existing : genotypes_) {
+        if (sameAlleles(existing, genotype)) {
+            existing.size += genotype.size;
+            return;
+        }
+    }
+    genotypes_.push_back(genotype);
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "microcosm/population_interface.h"
+#include "microcosm/synthesis_strategy.h"
+#include "population/genetic_spectrum.h"
+#include "population/genotype.h"
+#include "population/population_genome.h"
+#include "population/population_traits.h"
+
+class Environment;
+class GrowthProcessor;
+
+// Organisms of one kind in one cell (or, as a template, in the population
+// registry): a size, a genome with allele spectra, uptake and production
+// bookkeeping per substrate, a growth processor that applies the trophic
+// strategy and a synthesis strategy that computes production.
+//
+// Kinds: 0 ordinary organisms (this class), 1 infected organisms, 2 free
+// phages. Code that must tell them apart asks getKind() and down-casts.
+//
+// A population whose genome has N, S or P genes ("metabolic" genes) keeps one
+// entry per substrate of the cell in its taken/produced/demand lists, a growth
+// processor (when its trophic strategy is registered) and a synthesis
+// strategy. Without such genes it keeps none of these and never changes size
+// by growth. A metabolic gene whose substrate number does not exist in the
+// cell is reported when the population is built; such a population neither
+// grows nor produces.
+class PolymorphPopulation : public _PolymorphPopulation {
+public:
+    static constexpr int KIND = 0;
+    // Demand volume per organism and substrate (single-precision constant).
+    static constexpr float DEMAND_PER_ORGANISM = 5.4e-12f;
+
+    // Registry template of the declaration: lists sized by the given counts,
+    // a growth processor, no environment.
+    PolymorphPopulation(int nsCount, int ssCount, double size, const PopulationGenome& genome,
+                        const PopulationTraits& traits);
+    // A population living in `environment`, sized by the cell's substrates.
+    PolymorphPopulation(Environment* environment, double size, const PopulationGenome& genome,
+                        const PopulationTraits& traits);
+    // Registry template of the transfer and gene-loss commands: sized by the
+    // given counts, keeps the environment, has no growth processor.
+    PolymorphPopulation(int nsCount, int ssCount, Environment* environment, double size,
+                        const PopulationGenome& genome, const PopulationTraits& traits);
+    // A copy of `source` with another size: fresh growth processor and
+    // synthesis strategy, the genotype list rebuilt for the new size, the
+    // synthesis strategy name left empty.
+    PolymorphPopulation(const PolymorphPopulation& source, double size);
+
+    PolymorphPopulation(const PolymorphPopulation&) = delete;
+    PolymorphPopulation& operator=(const PolymorphPopulation&) = delete;
+
+    // The declaration order below is the order of the virtual table.
+    ~PolymorphPopulation() override;
+    std::vector<GeneticSpectrumVector> getProductionGenes() override;
+    std::vector<double>& getSSTaken() override { return ssTaken_; }
+    std::vector<double>& getNSTaken() override { return nsTaken_; }
+    double getProductionRate() override { return traits_.productionRate; }
+    double getSize() override { return size_; }
+    // Indexes outside the cell's specific substrates are refused with a warning.
+    void setProduced(int substrate, double amount) override;
+
+    // Sets the demand of every substrate the population has an N or S gene
+    // for and adds the demand lists to the environment.
+    virtual void registerDemand();
+    // Takes up to `amount` molecules, limited by capacity coefficient * size
+    // minus what was taken already; returns what was taken.
+    virtual double takeSS(int substrate, double amount);
+    virtual double takeNS(int substrate, double amount);
+    // Releases last step's production into the cell, computes the next one
+    // and, after a growth in between, consumes own products.
+    virtual void releaseProducts();
+    // One growth step. The cell total is not used by this kind.
+    virtual void grow(double cellTotal);
+    // One run of the growth processor without the step's bookkeeping.
+    virtual void regrow();
+    // Merging subpopulations is defined only for infected and phage kinds;
+    // this kind reports a misuse and changes nothing.
+    virtual void appendSubpopulation(double size, const std::vector<GeneticSpectrumVector>& phageGenes);
+    virtual void appendSubpopulation(const PopulationGenome& genome, double size,
+                                     const std::vector<GeneticSpectrumVector>& phageGenes, double phageLoad,
+                                     float lysisFraction);
+    // "Polymorph:" followed by the spectra of every gene.
+    virtual std::string describe();
+    virtual PopulationGenome& getGenome() { return genome_; }
+    virtual const PopulationGenome& getGenome() const { return genome_; }
+    virtual PopulationGenome copyGenome() const { return genome_; }
+    // False when an I gene has the number of the phage's first gene.
+    virtual bool isSusceptible(const std::vector<GeneticSpectrumVector>& phageGenes) const;
+    virtual void synthesize();
+    // Scales the taken amounts down and moves own products of specific
+    // substrates the population consumes into its uptake; clears the flags.
+    virtual void consumeOwnProducts();
+    virtual int getKind() const { return KIND; }
+
+    // An empty name stands for "SIMPLE". Replaces the synthesis strategy and
+    // records its name and id (also in the genome identifier).
+    void setSynthesisStrategy(const std::string& name);
+    // The code listed in "popCodes.txt": bits of the N, S and P masks per
+    // substrate, then the I, V and CH masks.
+    std::string describeCode() const;
+    // Adds the genotype's size to an existing genotype with the same alleles,
+    // or appends a copy.
+    void addGenotype(const Genotype& genotype);
+
+    void setSize(double size) { size_ = size; }
+    int getIndex() const { return index_; }
+    void setIndex(int index) { index_ = index; }
+    float getRelativeGrowth() const { return relativeGrowth_; }
+    int getGeneCount() const { return geneCount_; }
+    const PopulationTraits& getTraits() const { return traits_; }
+    float getDeathCoefficient() const { return traits_.deathCoefficient; }
+    float getOutflowCoefficient() const { return traits_.outflowCoefficient; }
+    double getMotility() const { return traits_.motility; }
+    double getNSCapacity() const { return traits_.nsCapacity; }
+    double getSSCapacity() const { return traits_.ssCapacity; }
+    const std::string& getTrophicStrategyName() const { return traits_.trophicStrategyName; }
+    const std::string& getSynthesisStrategyName() const { return synthesisStrategyName_; }
+    const std::vector<int>& getNGeneNumbers() const { return nGeneNumbers_; }
+    const std::vector<int>& getSGeneNumbers() const { return sGeneNumbers_; }
+    const std::vector<double>& getSSProduced() const { return ssProduced_; }
+    const std::vector<float>& getNSDemand() const { return nsDemand_; }
+    const std::vector<float>& getSSDemand() const { return ssDemand_; }
+    Environment* getEnvironment() const { return environment_; }
+    void setEnvironment(Environment* environment) { environment_ = environment; }
+    bool isReleased() const { return released_; }
+    bool isGrown() const { return grown_; }
+    // False when a metabolic gene names a substrate the cell does not have.
+    bool genesFitSubstrates() const { return genesFitSubstrates_; }
+
+    GrowthProcessor* getGrowthProcessor() const { return growthProcessor_.get(); }
+    // Replaces the growth processor (null removes it).
+    void setGrowthProcessor(std::unique_ptr<GrowthProcessor> processor);
+    SynthesisStrategy* getSynthesisStrategy() const { return synthesisStrategy_.get(); }
+
+    GenotypeList& getGenotypes() { return genotypes_; }
+    const GenotypeList& getGenotypes() const { return genotypes_; }
+
+    // Genotype count when the monomorph concentration tables were last
+    // created or widened; kept for their writer.
+    unsigned refreshedGenotypeCount = 0;
+
+protected:
+    void setRelativeGrowth(float value) { relativeGrowth_ = value; }
+    // Runs the growth processor once, if there is one.
+    void runGrowthProcessor();
+    // One gene as describe() lists it: name, then (value, frequency) pairs.
+    static void describeGene(std::ostream& out, const GeneticSpectrumVector& gene);
+    // The genes of groups firstGroup..lastGroup (0 N .. 4 CH) in order.
+    void describeGroups(std::ostream& out, int firstGroup, int lastGroup) const;
+
+private:
+    enum class Processor { Create, None };
+    PolymorphPopulation(int nsCount, int ssCount, Environment* environment, double size,
+                        const PopulationGenome& genome, const PopulationTraits& traits, Processor processor);
+    // Checks the metabolic genes against the substrate counts, sizes the
+    // lists and creates the owned objects.
+    void sizeLists(int nsCount, int ssCount, Processor processor);
+    bool checkGeneNumbers(int nsCount, int ssCount) const;
+    void createGrowthProcessor();
+
+    double size_;
+    PopulationGenome genome_;
+    int index_ = 0;
+    float relativeGrowth_ = 0;
+    int geneCount_ = 0;
+    PopulationTraits traits_;
+    std::vector<int> sGeneNumbers_;
+    std::vector<int> nGeneNumbers_;
+    std::vector<double> nsTaken_;
+    std::vector<double> ssTaken_;
+    std::vector<double> ssProduced_;
+    std::vector<float> nsDemand_;
+    std::vector<float> ssDemand_;
+    Environment* environment_ = nullptr;
+    std::unique_ptr<GrowthProcessor> growthProcessor_;
+    std::unique_ptr<SynthesisStrategy> synthesisStrategy_;
+    std::string synthesisStrategyName_;
+    bool released_ = false;
+    bool grown_ = false;
+    bool genesFitSubstrates_ = true;
+    GenotypeList genotypes_;
+};
