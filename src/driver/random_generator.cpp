@@ -1,9 +1,11 @@
 #include "driver/random_generator.h"
 
-#include <cstdlib>
 #include <ctime>
 
 namespace {
+
+constexpr uint64_t kMultiplier = 6364136223846793005ULL;
+constexpr uint64_t kIncrement = 1442695040888963407ULL;
 
 // splitmix64: spreads (seed, reseed number) over the whole seed range, so that
 // neighbouring seeds and successive reseeds give unrelated sequences.
@@ -18,19 +20,32 @@ unsigned derivedSeed(uint64_t seed, uint64_t count) { return static_cast<unsigne
 
 } // namespace
 
-int RandomGenerator::maxValue() { return RAND_MAX; }
+void RandomGenerator::seed(uint64_t value) {
+    state_ = 0;
+    state_ = state_ * kMultiplier + kIncrement;
+    state_ += value;
+    state_ = state_ * kMultiplier + kIncrement;
+}
 
-int RandomGenerator::draw() { return std::rand(); }
+int RandomGenerator::draw() {
+    // PCG32 (XSH RR), keeping the upper 31 bits of its output.
+    uint64_t old = state_;
+    state_ = old * kMultiplier + kIncrement;
+    auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+    auto rotation = static_cast<uint32_t>(old >> 59u);
+    uint32_t output = (xorshifted >> rotation) | (xorshifted << ((32u - rotation) & 31u));
+    return static_cast<int>(output >> 1);
+}
 
 void RandomGenerator::reseedFromClock(unsigned offset) {
     unsigned base = scriptSeed_ ? derivedSeed(*scriptSeed_, ++reseedCount_) : static_cast<unsigned>(std::time(nullptr));
-    std::srand(base + offset);
+    seed(static_cast<unsigned>(base + offset));
 }
 
-void RandomGenerator::useScriptSeed(uint64_t seed) {
-    scriptSeed_ = seed;
+void RandomGenerator::useScriptSeed(uint64_t value) {
+    scriptSeed_ = value;
     reseedCount_ = 0;
-    std::srand(derivedSeed(seed, 0));
+    seed(derivedSeed(value, 0));
 }
 
 std::optional<uint64_t> RandomGenerator::scriptSeed() { return scriptSeed_; }

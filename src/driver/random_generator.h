@@ -6,10 +6,14 @@
 // The one pseudo-random generator of the process. Every draw and every reseed
 // of the model goes through here, in the order the model defines, so that a
 // script with RANDOM_SEED repeats exactly.
+//
+// The model reseeds very often (every growth step of every population), so
+// the generator is a small PCG whose reseed costs a few instructions; it
+// draws non-negative 31-bit values like the C library's rand().
 class RandomGenerator {
 public:
     // Largest value draw() returns.
-    static int maxValue();
+    static constexpr int maxValue() { return 0x7fffffff; }
 
     // Next value in [0, maxValue()].
     static int draw();
@@ -25,6 +29,9 @@ public:
     static std::optional<uint64_t> scriptSeed();
 
 private:
+    static void seed(uint64_t value);
+
+    static inline uint64_t state_ = 0x853c49e6748fea9bULL;
     static inline std::optional<uint64_t> scriptSeed_;
     static inline uint64_t reseedCount_ = 0;
 };
