@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+class Environment;
+
+// Where the lattice post-step sends the state of every cell once its
+// movements are committed (the history of the run). Kept abstract so the
+// space subsystem knows nothing of statistics files.
+class CellRecorder {
+public:
+    virtual ~CellRecorder() = default;
+    // Population sizes and substrate concentrations of the cell.
+    virtual void recordCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) = 0;
+    // Allele spectra of the cell's populations (monomorph model only).
+    virtual void recordSpectra(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) = 0;
+};
