@@ -21,6 +21,7 @@ OrvProcessor3D::OrvProcessor3D() {
 }
 
 OrvProcessor3D::~OrvProcessor3D() {
+    lattice.reset();
     if (instance_ == this) instance_ = nullptr;
 }
 

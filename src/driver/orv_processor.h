@@ -1,9 +1,11 @@
 #pragma once
 
 #include "driver/distributions.h"
+#include "space/lattice.h"
 #include "space/substrates_set.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +57,8 @@ public:
     // gradient; -1 when the item has no gradient.
     double gradientValue(uint64_t x, uint64_t y, uint64_t z, char kind, int index) const;
 
+    // Built at "end declare"; destroyed before everything else.
+    std::unique_ptr<Lattice3D> lattice;
     float flowX = 0, flowY = 0, flowZ = 0;
     std::array<uint64_t, 3> regionBegin{};
     std::array<uint64_t, 3> regionEnd{};
