@@ -1,11 +1,36 @@
 #include "driver/orv_processor.h"
 
+#include "driver/environment_commands.h"
 #include "driver/instruction.h"
 #include "driver/script_stop.h"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+using Command = void (*)(const std::string& value, OrvProcessor3D& processor);
+
+// Every command with its synonyms.
+const std::unordered_map<std::string_view, Command>& commandTable() {
+    static const std::unordered_map<std::string_view, Command> table{
+        {"SET_NSPEC_CONCENTRATION", setInflowCommand},
+        {"SET_NSSC", setInflowCommand},
+        {"SET_NS", setInflowCommand},
+        {"SET_FLOW", setFlowCommand},
+        {"SET_F", setFlowCommand},
+        {"SET_MERVA_TOLK_XOPT", setMervaTolkashOptimumCommand},
+    };
+    return table;
+}
+
+} // namespace
 
 void OrvProcessor3D::executeCommand(std::size_t& index) {
     Instruction instruction = splitInstruction(lines[index]);
     if (instruction.key.empty()) throw ScriptStop("the line has no command before its \"=\"");
     if (isComment(instruction.key)) return;
-    // Keys that name no command are ignored without a message.
+    const auto& table = commandTable();
+    if (auto found = table.find(instruction.key); found != table.end()) found->second(requireValue(instruction), *this);
+    // Keys that name no command (declarations included) are ignored without a message.
 }

@@ -71,6 +71,11 @@ void OrvProcessor3D::initModel() {
     // model can be declared.
 }
 
+void OrvProcessor3D::recordEvent(const std::string& text) {
+    // The history keeps the events of the run once it exists.
+    std::cerr << "Iter " << stepCounter << ":\t" << text << std::endl;
+}
+
 void OrvProcessor3D::finalSwap() {
     // The history writes out what it holds here once the model has one.
 }

@@ -50,6 +50,10 @@ public:
     // block's substrate names of that kind.
     void parseSubstrateBlock(std::size_t& index, SubstrateKind kind, std::vector<std::string>& names);
 
+    // Records a change of the model made by a command: "Iter n:\t" and the
+    // text, with the current iteration counter.
+    void recordEvent(const std::string& text);
+
     // The user-defined cell entries of every item of one kind: 'N' and 'S'
     // substrates, 'P' populations.
     std::vector<CellValueEntries> parseUserDefinedDistributions(char kind) const;

@@ -1,0 +1,44 @@
+#include "run_fixture.h"
+
+namespace {
+
+using CommandRun = RunFixture;
+
+const char* const kTwoSubstrates = "declare\n"
+                                   "NONSPECIFIC = 2\nSPECIFIC = 0\nSUBSTRATES_NS = 1, 1\nSUBSTRATES_SS = \nVOLUME = 1\n"
+                                   "COMSUB = 0.5, 0.25\n"
+                                   "end declare\n";
+
+TEST_F(CommandRun, EnvironmentCommandsRecordTheirChanges) {
+    Result result = runScript(std::string(kTwoSubstrates) +
+                              "SET_NSSC = 1:2.5\n"
+                              "set_ns = 2 : 0.75\n"
+                              "SET_NSSC = 3:1\n"
+                              "SET_NSSC = 1\n"
+                              "FLOW = 9\n" // a declaration after "end declare" is no command
+                              "SET_FLOW = (0.3, 0.1, 0)\n"
+                              "SET_F = (0.5)\n"
+                              "// SET_F = 7\n"
+                              "SET_MERVA_TOLK_XOPT = 42.5\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(readFile("log.txt"),
+              "Iter 1:\tNON SPECIFIC SUBSTRATE concentration became 2.5 (was 0.5)\n"
+              "Iter 1:\tNON SPECIFIC SUBSTRATE concentration became 0.75 (was 0.25)\n"
+              "Warning! No such nonspecific substrate: 3\n"
+              "Wrong number of arguments in command SET_NSSC: 1\n"
+              "Iter 1:\tFlow became (x=0.3, y=0.1, z=0) (was (x=0, y=0, z=0))\n"
+              "Bad flow instruction!\n"
+              "Iter 1:\tFlow became (x=0.3, y=0.1, z=0) (was (x=0.3, y=0.1, z=0))\n"
+              "SET_MERVA_TOLK_XOPT = 42.5\n");
+}
+
+TEST_F(CommandRun, CommandWithoutItsValueStopsTheRun) {
+    Result result = runScript(std::string(kTwoSubstrates) + "SET_NSSC = 1:x\nSET_FLOW = 1\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "Run stopped at script line 8 \"SET_NSSC = 1:x\": \"x\" is not a number\n");
+    result = runScript(std::string(kTwoSubstrates) + "SET_FLOW\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "Run stopped at script line 8 \"SET_FLOW\": SET_FLOW needs a value (\"SET_FLOW = ...\")\n");
+}
+
+} // namespace
