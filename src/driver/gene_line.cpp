@@ -1,0 +1,65 @@
+#include "driver/gene_line.h"
+
+#include "driver/script_stop.h"
+#include "driver/value_parsers.h"
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/split.hpp>
+#include <boost/algorithm/string/trim.hpp>
+
+#include <iostream>
+#include <utility>
+
+namespace {
+
+std::vector<std::string> cut(const std::string& text, const char* separators) {
+    std::vector<std::string> pieces;
+    boost::algorithm::split(pieces, text, boost::algorithm::is_any_of(separators));
+    return pieces;
+}
+
+// The numbers after the last ":" of a part.
+void readNumbers(const std::string& part, std::vector<float>& into) {
+    for (const std::string& piece : cut(part.substr(part.rfind(':') + 1), ",")) into.push_back(readFloat(piece));
+}
+
+// Bubble sort by value, moving each frequency with its value; only a strictly
+// greater left value is swapped, so equal values keep their order.
+void sortByValue(std::vector<float>& values, std::vector<float>& frequencies) {
+    for (std::size_t pass = 0; pass + 1 < values.size(); ++pass) {
+        for (std::size_t i = 0; i + 1 < values.size() - pass; ++i) {
+            if (values[i] > values[i + 1]) {
+                std::swap(values[i], values[i + 1]);
+                std::swap(frequencies[i], frequencies[i + 1]);
+            }
+        }
+    }
+}
+
+} // namespace
+
+GeneLine parseGeneLine(const std::string& line, bool sortValues) {
+    std::vector<std::string> parts = cut(line, ";");
+    GeneLine gene;
+    std::size_t equals = parts[0].find('=');
+    if (equals == std::string::npos) throw ScriptStop("the gene line has no \"=\" before its number");
+    gene.number = readInt(parts[0].substr(equals + 1));
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        std::string part = boost::algorithm::trim_copy(parts[i]);
+        if (boost::algorithm::istarts_with(part, "allele_values")) {
+            readNumbers(part, gene.values);
+        } else if (boost::algorithm::istarts_with(part, "allele_concentrations")) {
+            readNumbers(part, gene.frequencies);
+        } else {
+            std::cerr << "Wrong alleles distribution description. Break." << std::endl;
+            break;
+        }
+    }
+    if (gene.values.size() != gene.frequencies.size())
+        throw ScriptStop("the gene has " + std::to_string(gene.values.size()) + " allele values but " +
+                         std::to_string(gene.frequencies.size()) + " allele concentrations");
+    if (gene.values.empty()) throw ScriptStop("the gene has no allele values");
+    if (sortValues) sortByValue(gene.values, gene.frequencies);
+    return gene;
+}
