@@ -10,14 +10,6 @@
 #include "population/community.h"
 #include "space/environment.h"
 
-namespace {
-
-// The draw of the last lysis decision; the next reseed adds it to the clock
-// so that decisions within one second do not all come out alike.
-unsigned lastLysisDraw = 0;
-
-} // namespace
-
 InfectedPolymorphPopulation::InfectedPolymorphPopulation(Environment* environment, double size,
                                                          const PopulationGenome& genome,
                                                          const PopulationTraits& traits,
@@ -38,10 +30,10 @@ void InfectedPolymorphPopulation::grow(double cellTotal) {
     const double bursting = lysisFraction_ * getSize();
     if (bursting >= Settings::MIN_POP_SIZE) burst(bursting);
 
-    RandomGenerator::reseedFromClock(lastLysisDraw);
-    const int draw = RandomGenerator::draw();
-    lastLysisDraw = static_cast<unsigned>(draw);
-    if (draw % LYSIS_CHANCE == 0) lysisFraction_ = LYSIS_FRACTION;
+    // The clock is offset by a draw from the generator's current state, so
+    // that the decisions of populations grown within one second differ.
+    RandomGenerator::reseedFromClock(static_cast<unsigned>(RandomGenerator::draw()));
+    if (RandomGenerator::draw() % LYSIS_CHANCE == 0) lysisFraction_ = LYSIS_FRACTION;
     phageLoad_ = getSize();
 }
 
