@@ -177,14 +177,23 @@ InfectedPolymorphPopulation* Community::addInfectedPopulation(const PopulationGe
                                                               double phagesUsed) {
     GenomeID id = hostGenome.getID();
     id.vMask = PhagePolymorphPopulation::phageMask(phageGenes);
-    PopulationGenome genome = hostGenome;
-    genome.setID(id);
     const auto known = genomeIndex_.find(id);
     if (known != genomeIndex_.end()) {
-        populations_[known->second]->appendSubpopulation(genome, size, phageGenes, phagesUsed,
+        // Merged at every step of an ongoing infection: the host genome is
+        // copied into storage kept for that, which stops allocating once it
+        // has held the largest genome.
+        if (infectedGenome_) {
+            *infectedGenome_ = hostGenome;
+        } else {
+            infectedGenome_.emplace(hostGenome);
+        }
+        infectedGenome_->setID(id);
+        populations_[known->second]->appendSubpopulation(*infectedGenome_, size, phageGenes, phagesUsed,
                                                          InfectedPolymorphPopulation::FIRST_LYSIS_FRACTION);
         return nullptr;
     }
+    PopulationGenome genome = hostGenome;
+    genome.setID(id);
     auto infected = std::make_unique<InfectedPolymorphPopulation>(
         environment_, size, genome, traitsOf(host), phageGenes, host.getRelativeGrowth(), 0,
         InfectedPolymorphPopulation::FIRST_LYSIS_FRACTION);

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,4 +104,6 @@ private:
     std::vector<PhagePolymorphPopulation*> phages_;
     Environment* environment_ = nullptr;
     Infection infection_;
+    // The host genome of infected organisms being merged; reused.
+    std::optional<PopulationGenome> infectedGenome_;
 };
