@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driver/distributions.h"
+#include "population/community.h"
 #include "space/lattice.h"
 #include "space/substrates_set.h"
 
@@ -66,6 +67,9 @@ public:
     float flowX = 0, flowY = 0, flowZ = 0;
     std::array<uint64_t, 3> regionBegin{};
     std::array<uint64_t, 3> regionEnd{};
+    // The population registry: one template per declared population or phage
+    // and per kind that appeared during the run.
+    Community declaredCommunity;
     int dimension = 3;
     int sizeX = 1, sizeY = 1, sizeZ = 1;
     bool substratesBlockUsed = false;

@@ -1,8 +1,14 @@
 #include "population/infected_polymorph_population.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <utility>
+
+#include "driver/random_generator.h"
+#include "driver/settings.h"
+#include "population/community.h"
+#include "space/environment.h"
 
 InfectedPolymorphPopulation::InfectedPolymorphPopulation(Environment* environment, double size,
                                                          const PopulationGenome& genome,
@@ -19,17 +25,62 @@ InfectedPolymorphPopulation::InfectedPolymorphPopulation(const InfectedPolymorph
     : PolymorphPopulation(source, size), phageGenes_(source.phageGenes_), phageLoad_(source.phageLoad_),
       lysisFraction_(source.lysisFraction_) {}
 
-void InfectedPolymorphPopulation::grow(double) {
-    // Filled in with the infection dynamics.
+void InfectedPolymorphPopulation::grow(double cellTotal) {
+    PolymorphPopulation::grow(cellTotal);
+    const double bursting = lysisFraction_ * getSize();
+    if (bursting >= Settings::MIN_POP_SIZE) burst(bursting);
+
+    // The clock is offset by a draw from the generator's current state, so
+    // that the decisions of populations grown within one second differ.
+    RandomGenerator::reseedFromClock(static_cast<unsigned>(RandomGenerator::draw()));
+    if (RandomGenerator::draw() % LYSIS_CHANCE == 0) lysisFraction_ = LYSIS_FRACTION;
+    phageLoad_ = getSize();
+}
+
+void InfectedPolymorphPopulation::burst(double bursting) {
+    if (!phageGenes_.empty()) {
+        // Each virulence value is released in proportion to its frequency
+        // times the phages one organism carrying it releases.
+        const GeneticSpectrumVector& first = phageGenes_.front();
+        const std::vector<float>& values = first.getValues();
+        const std::vector<float>& frequencies = first.getFrequencies();
+        const std::size_t count = std::min(values.size(), frequencies.size());
+        std::vector<float> released(count);
+        double meanVirulence = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            released[i] = frequencies[i] * values[i];
+            meanVirulence += double(frequencies[i]) * double(values[i]);
+        }
+        const double phages = meanVirulence * bursting * BURST_MULTIPLIER;
+        Environment* cell = getEnvironment();
+        if (phages >= Settings::MIN_POP_SIZE && cell != nullptr) {
+            std::vector<GeneticSpectrumVector> releasedGenes = phageGenes_;
+            releasedGenes.front() = GeneticSpectrumVector(
+                first.getNumber(), std::vector<float>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count)),
+                std::move(released), 4, first.getName());
+            cell->getCommunity().addPhagePopulation(releasedGenes, phages);
+        }
+    }
+    setSize(getSize() - bursting);
+    lysisFraction_ = 0;
 }
 
 void InfectedPolymorphPopulation::appendSubpopulation(double, const std::vector<GeneticSpectrumVector>&) {
     std::cerr << "InfectedPolymorphPopulation::appendSubpopulation (line 119): deprecated method\n";
 }
 
-void InfectedPolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
-                                                      const std::vector<GeneticSpectrumVector>&, double, float) {
-    // Filled in with the infection dynamics.
+void InfectedPolymorphPopulation::appendSubpopulation(const PopulationGenome& genome, double size,
+                                                      const std::vector<GeneticSpectrumVector>& phageGenes,
+                                                      double phageLoad, float lysisFraction) {
+    getGenome().append(genome, size, getSize());
+    const float weight = static_cast<float>(phageLoad / phageLoad_);
+    const std::size_t paired = std::min(phageGenes_.size(), phageGenes.size());
+    for (std::size_t i = 0; i < paired; ++i) phageGenes_[i].merge(phageGenes[i], weight);
+    setSize(getSize() + size);
+    // Without any phages on either side the fraction stays as it was.
+    const double load = phageLoad_ + phageLoad;
+    if (load != 0) lysisFraction_ = static_cast<float>((lysisFraction_ * phageLoad_ + lysisFraction * phageLoad) / load);
+    phageLoad_ = load;
 }
 
 std::string InfectedPolymorphPopulation::describe() {

@@ -11,6 +11,13 @@
 class InfectedPolymorphPopulation : public PolymorphPopulation {
 public:
     static constexpr int KIND = 1;
+    // A newly infected population bursts whole at its first growth.
+    static constexpr float FIRST_LYSIS_FRACTION = 1.0f;
+    // Afterwards a tenth bursts in a step after a draw with chance 1 in 10.
+    static constexpr float LYSIS_FRACTION = 0.1f;
+    static constexpr int LYSIS_CHANCE = 10;
+    // Phages released per bursting organism and unit of virulence.
+    static constexpr double BURST_MULTIPLIER = 1000;
 
     // `hostRelativeGrowth` is kept as this population's relative growth; a
     // host that did not grow gives a lysis fraction of 0.
@@ -20,14 +27,16 @@ public:
     // A copy of `source` with another size, phage data included.
     InfectedPolymorphPopulation(const InfectedPolymorphPopulation& source, double size);
 
-    // Infected growth (growth, bursting, release of new phages) arrives with
-    // the infection dynamics; until then this population keeps its size.
+    // Grows like the host kind, then the lysis fraction of the organisms
+    // bursts and releases phages into the cell; draws whether a tenth bursts
+    // at the next growth. The phage load becomes the size.
     void grow(double cellTotal) override;
     // The size-and-phages form is not used for infected organisms: reported,
     // nothing changes.
     void appendSubpopulation(double size, const std::vector<GeneticSpectrumVector>& phageGenes) override;
-    // Merging newly infected organisms arrives with the infection dynamics;
-    // until then it changes nothing.
+    // Merges newly infected organisms: genome and phage genes weighted by
+    // the organisms and the phages they bring, lysis fraction weighted by
+    // the phage loads.
     void appendSubpopulation(const PopulationGenome& genome, double size,
                              const std::vector<GeneticSpectrumVector>& phageGenes, double phageLoad,
                              float lysisFraction) override;
@@ -46,6 +55,9 @@ public:
     void setLysisFraction(float fraction) { lysisFraction_ = fraction; }
 
 private:
+    // Releases the phages of `bursting` organisms; they leave the population.
+    void burst(double bursting);
+
     std::vector<GeneticSpectrumVector> phageGenes_;
     double phageLoad_;
     float lysisFraction_;

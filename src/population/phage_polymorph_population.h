@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,15 @@ public:
     // Trophic name of phages; no strategy is registered under it.
     static constexpr const char* TROPHIC_NAME = "Virus increaser";
 
+    // Phage populations of 10 or fewer die at their next growth.
+    static constexpr double MIN_SURVIVING_SIZE = 10;
+
     // Coefficients of every phage population: outflow 1, all others 0.
     static PopulationTraits phageTraits();
+    // The V mask of phage genes: bit `number` set for every gene.
+    static int32_t phageMask(const std::vector<GeneticSpectrumVector>& phageGenes);
+    // At least one gene, every number a valid mask bit; otherwise reported.
+    static bool validPhageGenes(const std::vector<GeneticSpectrumVector>& phageGenes);
 
     PhagePolymorphPopulation(Environment* environment, double size, const PopulationGenome& genome,
                              const PopulationTraits& traits, std::vector<GeneticSpectrumVector> phageGenes);
@@ -26,11 +34,9 @@ public:
     double takeSS(int, double) override { return 0; }
     double takeNS(int, double) override { return 0; }
     void releaseProducts() override {}
-    // The phages' own growth (death of small phage populations) arrives with
-    // the infection dynamics; until then the size is kept.
+    // Phages do not multiply by themselves; a population of 10 or fewer dies.
     void grow(double cellTotal) override;
-    // Merging phages of the same type arrives with the infection dynamics;
-    // until then it changes nothing.
+    // Mixes phages of the same genes in, each gene weighted by the sizes.
     void appendSubpopulation(double size, const std::vector<GeneticSpectrumVector>& phageGenes) override;
     // The infected-organisms form is a misuse for phages: reported, nothing
     // changes (inherited).

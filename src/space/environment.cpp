@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iostream>
+
+#include "population/community.h"
+#include "population/polymorph_population.h"
 
 namespace {
 
@@ -12,14 +16,105 @@ void addElementwise(std::vector<float>& total, const std::vector<float>& demand)
 
 std::size_t countOf(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
 
+constexpr float kNegligible = 1e-10f;
+
+// What one population takes of one substrate: it is offered its share of the
+// molecules present and keeps what its capacity allows.
+template <typename Take>
+void serve(const std::vector<float>& demand, const std::vector<float>& concentration, float scale,
+           std::vector<double>& total, Take take) {
+    const std::size_t count = std::min(demand.size(), concentration.size());
+    for (std::size_t e = 0; e < count; ++e) {
+        if (!(demand[e] >= kNegligible)) continue;
+        const float volumeShare = scale * kVolumeUnitFactor * demand[e];
+        const double offered = double(volumeShare) * kAvogadro * double(concentration[e]);
+        total[e] += take(static_cast<int>(e), offered);
+    }
+}
+
 } // namespace
 
-Environment::Environment(const SubstratesSet& cellSubstrates, float cellVolume)
-    : substrates(cellSubstrates), ssDemand(countOf(cellSubstrates.ssCount), 0.0f),
-      nsDemand(countOf(cellSubstrates.nsCount), 0.0f), volume(cellVolume) {
+Environment::Environment(std::unique_ptr<Community> cellCommunity, const SubstratesSet& cellSubstrates,
+                         float cellVolume)
+    : community(cellCommunity ? std::move(cellCommunity) : std::make_unique<Community>()),
+      substrates(cellSubstrates), ssDemand(countOf(cellSubstrates.ssCount), 0.0f),
+      nsDemand(countOf(cellSubstrates.nsCount), 0.0f), volume(cellVolume),
+      ssTakenTotal_(countOf(cellSubstrates.ssCount), 0.0), nsTakenTotal_(countOf(cellSubstrates.nsCount), 0.0) {
     substrates.volume = cellVolume;
+    community->setEnvironment(this);
 }
+
+Environment::Environment(const SubstratesSet& cellSubstrates, float cellVolume)
+    : Environment(std::make_unique<Community>(), cellSubstrates, cellVolume) {}
+
+Environment::~Environment() = default;
 
 void Environment::addSSDemand(const std::vector<float>& demand) { addElementwise(ssDemand, demand); }
 
 void Environment::addNSDemand(const std::vector<float>& demand) { addElementwise(nsDemand, demand); }
+
+const std::vector<InfectedPolymorphPopulation*>& Environment::step() {
+    const std::vector<PolymorphPopulation*>& populations = community->getPopulations();
+    for (PolymorphPopulation* population : populations) population->registerDemand();
+    uptake();
+    for (PolymorphPopulation* population : populations) population->releaseProducts();
+    community->growAll(community->getTotalSize());
+    return community->infect();
+}
+
+void Environment::uptake() {
+    // When the consumers of the first nonspecific substrate together fill the
+    // cell, everybody's access is scaled so that they share exactly the cell
+    // volume. Without nonspecific substrates, or without any demand for the
+    // first one, nothing is scaled.
+    float scale = 1;
+    if (!nsDemand.empty()) {
+        const float d0 = nsDemand[0];
+        if (d0 > 0 && d0 >= volume - kNegligible) scale = volume / d0;
+    }
+
+    std::fill(ssTakenTotal_.begin(), ssTakenTotal_.end(), 0.0);
+    std::fill(nsTakenTotal_.begin(), nsTakenTotal_.end(), 0.0);
+    for (PolymorphPopulation* population : community->getPopulations()) {
+        serve(population->getSSDemand(), substrates.ssConcentration, scale, ssTakenTotal_,
+              [population](int e, double offered) { return population->takeSS(e, offered); });
+        serve(population->getNSDemand(), substrates.nsConcentration, scale, nsTakenTotal_,
+              [population](int e, double offered) { return population->takeNS(e, offered); });
+    }
+
+    for (std::size_t i = 0; i < ssTakenTotal_.size(); ++i) {
+        substrates.takeSSMolecules(static_cast<int>(i), ssTakenTotal_[i]);
+        ssDemand[i] = 0;
+    }
+    for (std::size_t i = 0; i < nsTakenTotal_.size(); ++i) {
+        substrates.takeNSMolecules(static_cast<int>(i), nsTakenTotal_[i]);
+        nsDemand[i] = 0;
+    }
+}
+
+void Environment::setBuffer(const std::string& kind, int index, float value) {
+    const bool nonspecific = kind == "N";
+    const int count = nonspecific ? substrates.nsCount : substrates.ssCount;
+    if (index < 0 || index >= count) {
+        std::cerr << "Environment::setBuffer : non correct number of substrate: " << (nonspecific ? "N" : "S")
+                  << index << std::endl;
+        return;
+    }
+    (nonspecific ? nsBuffers : ssBuffers)[index] = value;
+}
+
+void Environment::deleteBuffer(const std::string& kind, int index) {
+    const bool nonspecific = kind == "N";
+    const int count = nonspecific ? substrates.nsCount : substrates.ssCount;
+    if (index < 0 || index >= count) {
+        std::cerr << "Environment::deleteBuffer : non correct number of substrate: " << (nonspecific ? "N" : "S")
+                  << index << std::endl;
+        return;
+    }
+    (nonspecific ? nsBuffers : ssBuffers).erase(index);
+}
+
+void Environment::applyBuffers() {
+    for (const auto& [index, value] : ssBuffers) substrates.ssConcentration[index] = value;
+    for (const auto& [index, value] : nsBuffers) substrates.nsConcentration[index] = value;
+}

@@ -1,33 +1,74 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "space/substrates_set.h"
 
-// One cell of the lattice as its populations see it: the cell's own copy of
-// the substrates, the demand the populations declare during a step and the
-// cell volume.
+class Community;
+class InfectedPolymorphPopulation;
+
+// One cell of the lattice: its own copy of the substrates, the community of
+// populations living in it, the demand the populations declare during a step,
+// the substrates held at a fixed concentration (buffers) and the cell volume.
 //
-// The metabolic step, the uptake, the substrate buffers and the community of
-// the cell join this class with the cell step.
+// The cell owns its community and is its populations' environment, so it
+// stays where it was built: it can be neither copied nor moved.
 class Environment {
 public:
-    // The substrate set is copied; its volume becomes the cell volume.
+    // Takes the community and becomes the environment of every population in
+    // it. The substrate set is copied; its volume becomes the cell volume.
+    Environment(std::unique_ptr<Community> community, const SubstratesSet& substrates, float volume);
+    // A cell with an empty community.
     Environment(const SubstratesSet& substrates, float volume);
+    ~Environment();
+
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
 
     // Add a population's demand element-wise. Entries beyond the cell's
     // substrate count are ignored.
     void addSSDemand(const std::vector<float>& demand);
     void addNSDemand(const std::vector<float>& demand);
 
+    // One metabolic step: demand, uptake, release and synthesis, growth of
+    // the community, infection. Returns the infected populations that
+    // appeared in the cell during the step (valid until the next step).
+    const std::vector<InfectedPolymorphPopulation*>& step();
+
+    // Shares the substrates out to the populations in proportion to their
+    // demand, all served from the concentrations at the start, then removes
+    // what they took and clears the demand.
+    void uptake();
+
+    // kind "N" (exactly) selects the nonspecific substrates, anything else
+    // the specific ones. An index outside the substrates is reported.
+    void setBuffer(const std::string& kind, int index, float value);
+    void deleteBuffer(const std::string& kind, int index);
+    // Puts every buffered substrate back to its held concentration.
+    void applyBuffers();
+
     SubstratesSet& getSubstrates() { return substrates; }
     const SubstratesSet& getSubstrates() const { return substrates; }
     float getVolume() const { return volume; }
+    Community& getCommunity() { return *community; }
+    const Community& getCommunity() const { return *community; }
 
+    std::unique_ptr<Community> community;
     SubstratesSet substrates;
     // One entry per specific / nonspecific substrate, summed over the
-    // populations of the cell in the current step.
+    // populations of the cell in the current step; zero between steps.
     std::vector<float> ssDemand;
     std::vector<float> nsDemand;
+    // Substrate index -> concentration held fixed.
+    std::map<int, float> ssBuffers;
+    std::map<int, float> nsBuffers;
     float volume;
+
+private:
+    // Molecules taken in the current uptake, per substrate; reused.
+    std::vector<double> ssTakenTotal_;
+    std::vector<double> nsTakenTotal_;
 };
