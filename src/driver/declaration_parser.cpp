@@ -4,6 +4,9 @@
 #include "driver/instruction.h"
 #include "driver/script_stop.h"
 #include "driver/settings_keys.h"
+#include "driver/value_parsers.h"
+
+#include <iostream>
 
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +52,15 @@ void OrvProcessor3D::parseDeclaration(std::size_t& index) {
         parseSubstratesBlock(index);
         return;
     }
+    const std::string& key = instruction.key;
+    if (key == "POPULATION" || key == "POP" || key == "P") {
+        parsePopulationHeader(requireValue(instruction), index, false);
+        return;
+    }
+    if (key == "PHAGE_POPULATION" || key == "PHAGE" || key == "PH") {
+        parsePopulationHeader(requireValue(instruction), index, true);
+        return;
+    }
     const auto& table = environmentDeclarations();
     if (auto found = table.find(instruction.key); found != table.end()) {
         found->second(requireValue(instruction), *this);
@@ -56,4 +68,22 @@ void OrvProcessor3D::parseDeclaration(std::size_t& index) {
     }
     applySettingKey(instruction, *this);
     // Keys that name no declaration are ignored without a message.
+}
+
+void OrvProcessor3D::parsePopulationHeader(const std::string& value, std::size_t& index, bool phage) {
+    if (!phage && substrateFlags != SubstrateSetComplete) {
+        std::cerr << "Can't initialize population while Substrates Set is undefined." << std::endl;
+        return;
+    }
+    // Populations and phages share one numbering, in the order of their blocks.
+    if (readInt(value) != declaredCommunity.getPopulationCount() + 1) {
+        std::cerr << (phage ? "Wrong number of a population (phage) at line: " : "Wrong number of a population at line: ")
+                  << index << std::endl;
+        return;
+    }
+    ++index;
+    if (phage)
+        parsePhageBlock(index);
+    else
+        parsePopulationBlock(index);
 }

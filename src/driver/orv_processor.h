@@ -50,6 +50,10 @@ public:
     // One NSUB or SSUB sub-block up to its END line; `names` collects the
     // block's substrate names of that kind.
     void parseSubstrateBlock(std::size_t& index, SubstrateKind kind, std::vector<std::string>& names);
+    // A population or phage block from the line after its header up to its
+    // "end pop" (or "end phage") line; the population joins the registry.
+    void parsePopulationBlock(std::size_t& index);
+    void parsePhageBlock(std::size_t& index);
 
     // Records a change of the model made by a command: "Iter n:\t" and the
     // text, with the current iteration counter.
@@ -102,6 +106,15 @@ protected:
     OrvProcessor3D();
 
 private:
+    // The POPULATION and PHAGE header lines that open a block.
+    void parsePopulationHeader(const std::string& value, std::size_t& index, bool phage);
+    // Pieces shared by the population and phage blocks.
+    static void addCellEntryLine(const std::string& line, std::vector<std::string>& distributions,
+                                 std::size_t position);
+    GeneticSpectrumVector readGene(const std::string& line, int type) const;
+    void declareItemDistribution(const std::string& value);
+    void finishItemNames(bool distributionSeen, std::size_t item, const char* suffix);
+
     // Ends a run at a line that cannot be interpreted: one message naming the
     // line, on the log and on the console.
     void reportStop(std::size_t index, const std::string& reason);
