@@ -55,15 +55,9 @@ void OrvProcessor3D::parseSubstrateBlock(std::size_t& index, SubstrateKind kind,
             if (!nameSeen) names.emplace_back();
             return;
         }
-        std::string trimmed = boost::algorithm::trim_copy(line);
-        if (trimmed.find('(') != std::string::npos) {
-            // A cell-entry line, possibly after the word "distribution" in lower case.
-            trimmed.erase(0, trimmed.find_first_not_of("distrbuon"));
+        if (boost::algorithm::trim_copy(line).find('(') != std::string::npos) {
+            addCellEntryLine(line, distributions, position);
             distributionSeen = true;
-            if (distributions.size() == position)
-                distributions.push_back("user_defined:" + trimmed);
-            else if (position < distributions.size())
-                distributions[position] += ";" + trimmed;
         }
         Instruction instruction = splitInstruction(line);
         if (instruction.key == "SUB_NAME") {
