@@ -7,6 +7,7 @@
 #include <boost/algorithm/string/split.hpp>
 
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 void parseCellCoordinates(const std::string& text, int dimension, CellCoordinates& cell) {
@@ -28,4 +29,10 @@ void parseCellCoordinates(const std::string& text, int dimension, CellCoordinate
         return;
     }
     for (std::size_t axis = 0; axis < pieces.size(); ++axis) cell[axis] = readCount(pieces[axis]) - 1;
+}
+
+std::string describeCell(const CellCoordinates& cell) {
+    std::ostringstream text;
+    text << "(" << cell[0] + 1 << "," << cell[1] + 1 << "," << cell[2] + 1 << ")";
+    return text.str();
 }

@@ -11,3 +11,6 @@ using CellCoordinates = std::array<uint64_t, 3>;
 // coordinates writes "Wrong dimension of cell!" and leaves `cell` as it was.
 // A coordinate 0 gives the largest count: no cell of the lattice.
 void parseCellCoordinates(const std::string& text, int dimension, CellCoordinates& cell);
+
+// "(i,j,k)" counted from 1, as a script writes the cell.
+std::string describeCell(const CellCoordinates& cell);

@@ -3,6 +3,7 @@
 #include "driver/environment_commands.h"
 #include "driver/instruction.h"
 #include "driver/script_stop.h"
+#include "population/add_phage_command.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,9 @@ const std::unordered_map<std::string_view, Command>& commandTable() {
         {"SET_NS", setInflowCommand},
         {"SET_FLOW", setFlowCommand},
         {"SET_F", setFlowCommand},
+        {"BUFFER_ON", bufferOnCommand},
+        {"BUFFER_OFF", bufferOffCommand},
+        {"ADD_PHAGE", addPhageCommand},
         {"SET_MERVA_TOLK_XOPT", setMervaTolkashOptimumCommand},
     };
     return table;

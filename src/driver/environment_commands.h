@@ -11,5 +11,9 @@ class OrvProcessor3D;
 void setInflowCommand(const std::string& value, OrvProcessor3D& processor);
 // SET_FLOW = like FLOW.
 void setFlowCommand(const std::string& value, OrvProcessor3D& processor);
+// BUFFER_ON = LOCATION:(i,j,k);T:n:c — hold substrate n of kind T ("N" or
+// else specific) at concentration c in one cell. BUFFER_OFF = LOCATION:(i,j,k);T:n.
+void bufferOnCommand(const std::string& value, OrvProcessor3D& processor);
+void bufferOffCommand(const std::string& value, OrvProcessor3D& processor);
 // SET_MERVA_TOLK_XOPT = x.
 void setMervaTolkashOptimumCommand(const std::string& value, OrvProcessor3D& processor);

@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kPhageGeneType = 4;
 
-std::string cellText(const CellCoordinates& cell) {
-    std::ostringstream out;
-    out << "(" << cell[0] + 1 << "," << cell[1] + 1 << "," << cell[2] + 1 << ")";
-    return out.str();
-}
-
 } // namespace
 
 std::optional<PhageRelease> parseAddPhage(const std::string& value, int dimension) {
@@ -64,7 +58,7 @@ std::optional<std::string> addPhage(const PhageRelease& release, Community& regi
         return std::nullopt;
     }
     std::ostringstream text;
-    text << "Cell: " << cellText(release.cell) << "; " << "Virus " << release.type;
+    text << "Cell: " << describeCell(release.cell) << "; " << "Virus " << release.type;
     const std::vector<GeneticSpectrumVector> genes{
         GeneticSpectrumVector(release.type - 1, release.virulence, kPhageGeneType, text.str())};
     if (release.size >= Settings::MIN_POP_SIZE) {
@@ -81,7 +75,7 @@ void runAddPhage(const std::string& value, int dimension, Community& registry, c
     if (!release) return;
     Environment* cell = findCell ? findCell(release->cell) : nullptr;
     if (cell == nullptr) {
-        std::cerr << "Warning! No cell " << cellText(release->cell)
+        std::cerr << "Warning! No cell " << describeCell(release->cell)
                   << " in the lattice for the ADD_PHAGE instruction (nothing added)" << std::endl;
         return;
     }
@@ -92,9 +86,9 @@ void runAddPhage(const std::string& value, int dimension, Community& registry, c
 void addPhageCommand(const std::string& value, OrvProcessor3D& processor) {
     // The lattice and the history join the processor later: until then no
     // cell can be found, and events are echoed as the history would echo them.
-    const CellFinder noLatticeYet = [](const CellCoordinates&) -> Environment* { return nullptr; };
-    const EventRecorder echo = [&processor](const std::string& text) {
-        std::cerr << "Iter " << processor.stepCounter << ":\t" << text << std::endl;
+    const CellFinder findCell = [&processor](const CellCoordinates& cell) -> Environment* {
+        return processor.lattice ? processor.lattice->getCell(cell[0], cell[1], cell[2]) : nullptr;
     };
-    runAddPhage(value, processor.dimension, processor.declaredCommunity, noLatticeYet, echo);
+    const EventRecorder record = [&processor](const std::string& text) { processor.recordEvent(text); };
+    runAddPhage(value, processor.dimension, processor.declaredCommunity, findCell, record);
 }
