@@ -3,6 +3,7 @@
 #include "driver/error_log.h"
 #include "driver/script_loader.h"
 #include "driver/script_stop.h"
+#include "population/polymorph_population.h"
 #include "strategies/strategy_registries.h"
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -66,15 +67,15 @@ RunOutcome OrvProcessor3D::runScript() {
     return RunOutcome::Finished;
 }
 
-void OrvProcessor3D::initModel() {
-    // The lattice, the history and the initial state are built here once the
-    // model can be declared.
-}
-
 void OrvProcessor3D::recordEvent(const std::string& text) {
     // The history keeps the events of the run once it exists.
     std::cerr << "Iter " << stepCounter << ":\t" << text << std::endl;
 }
+
+void OrvProcessor3D::prepareStatistics() {}
+void OrvProcessor3D::createHistory() {}
+void OrvProcessor3D::startCellHistory(uint64_t, uint64_t, uint64_t) {}
+void OrvProcessor3D::finishHistoryStart() {}
 
 void OrvProcessor3D::finalSwap() {
     // The history writes out what it holds here once the model has one.
@@ -109,9 +110,12 @@ double OrvProcessor3D::gradientValue(uint64_t x, uint64_t y, uint64_t z, char ki
     switch (kind) {
     case 'N': return ::gradientValue(nsGradients, index, baseOf(nsConcentrations), x, y, z);
     case 'S': return ::gradientValue(ssGradients, index, baseOf(ssConcentrations), x, y, z);
-    case 'P':
-        // Populations are spread by gradient once the registry holds their sizes.
-        return -1;
+    case 'P': {
+        const auto& populations = declaredCommunity.getPopulations();
+        double base = index >= 0 && static_cast<std::size_t>(index) < populations.size() ? populations[index]->getSize()
+                                                                                         : 0.0;
+        return ::gradientValue(populationGradients, index, base, x, y, z);
+    }
     default:
         std::cerr << "Wrong type of gradient! Only N, S and P are allowed." << std::endl;
         return -1;

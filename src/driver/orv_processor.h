@@ -115,6 +115,18 @@ private:
     void declareItemDistribution(const std::string& value);
     void finishItemNames(bool distributionSeen, std::size_t item, const char* suffix);
 
+    // Pieces of the model's initialisation.
+    void checkLatticeSize() const;
+    void checkDistributionLists() const;
+    void collectGradients();
+    // What initialisation asks of the history: files emptied before the
+    // lattice exists, the history itself, each cell's first record, and the
+    // headers once every cell exists.
+    void prepareStatistics();
+    void createHistory();
+    void startCellHistory(uint64_t x, uint64_t y, uint64_t z);
+    void finishHistoryStart();
+
     // Ends a run at a line that cannot be interpreted: one message naming the
     // line, on the log and on the console.
     void reportStop(std::size_t index, const std::string& reason);

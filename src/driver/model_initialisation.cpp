@@ -1,0 +1,129 @@
+#include "driver/orv_processor.h"
+
+#include "driver/script_stop.h"
+#include "population/community.h"
+#include "population/polymorph_population.h"
+#include "space/environment.h"
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+
+namespace {
+
+// More cells than this cannot be held in memory; the run stops before any is built.
+constexpr uint64_t kMaxCells = 100000000;
+
+// The value of one item in one cell by its distribution text: `declared`
+// when homogeneous, scaled by its gradient, or set by the last cell entry
+// that applies. `otherwise` is the value of any other text.
+template <typename Value>
+Value distributedValue(const std::string& text, Value homogeneous, Value otherwise, double gradient,
+                       const CellValueEntries& entries, Value CellValueEntry::*field, uint64_t x, uint64_t y,
+                       uint64_t z) {
+    if (text == "HOMOGENEOUS") return homogeneous;
+    if (isGradientText(text)) return static_cast<Value>(gradient);
+    if (isUserDefinedText(text)) {
+        Value value = otherwise;
+        for (const CellValueEntry& entry : entries)
+            if (entryApplies(entry, x, y, z)) value = entry.*field;
+        return value;
+    }
+    return otherwise;
+}
+
+} // namespace
+
+void OrvProcessor3D::checkLatticeSize() const {
+    if (sizeX < 1 || sizeY < 1 || sizeZ < 1)
+        throw ScriptStop("the lattice " + std::to_string(sizeX) + "x" + std::to_string(sizeY) + "x" +
+                         std::to_string(sizeZ) + " has no cells (every size must be at least 1)");
+    const uint64_t cells = uint64_t(sizeX) * uint64_t(sizeY) * uint64_t(sizeZ);
+    if (cells > kMaxCells)
+        throw ScriptStop("the lattice " + std::to_string(sizeX) + "x" + std::to_string(sizeY) + "x" +
+                         std::to_string(sizeZ) + " asks for " + std::to_string(cells) + " cells; at most " +
+                         std::to_string(kMaxCells) + " fit in memory");
+}
+
+void OrvProcessor3D::checkDistributionLists() const {
+    const auto require = [](std::size_t texts, std::size_t items, const char* what, auto nameOf) {
+        if (texts < items)
+            throw ScriptStop(std::string(what) + " " + nameOf(texts) +
+                             " has no distribution (a block above was refused, so the declared distributions "
+                             "no longer match the declared items)");
+    };
+    require(nsDistributions.size(), static_cast<std::size_t>(substrateSet.nsCount), "nonspecific substrate",
+            [this](std::size_t k) { return substrateSet.nsNames[k]; });
+    require(ssDistributions.size(), static_cast<std::size_t>(substrateSet.ssCount), "specific substrate",
+            [this](std::size_t k) { return substrateSet.ssNames[k]; });
+    require(populationDistributions.size(), static_cast<std::size_t>(declaredCommunity.getPopulationCount()),
+            "population", [this](std::size_t k) {
+                return k < populationNames.size() ? populationNames[k] : "P" + std::to_string(k + 1);
+            });
+}
+
+void OrvProcessor3D::collectGradients() {
+    const auto collect = [this](const std::vector<std::string>& texts, std::size_t count,
+                                std::vector<GradientRecord>& into) {
+        for (std::size_t i = 0; i < count && i < texts.size(); ++i) {
+            if (!isGradientText(texts[i])) continue;
+            GradientRecord record;
+            record.index = static_cast<int>(i);
+            parseGradient(gradientPart(texts[i]), dimension, record);
+            into.push_back(record);
+        }
+    };
+    collect(nsDistributions, static_cast<std::size_t>(substrateSet.nsCount), nsGradients);
+    collect(ssDistributions, static_cast<std::size_t>(substrateSet.ssCount), ssGradients);
+    collect(populationDistributions, static_cast<std::size_t>(declaredCommunity.getPopulationCount()),
+            populationGradients);
+}
+
+void OrvProcessor3D::initModel() {
+    checkLatticeSize();
+    checkDistributionLists();
+    prepareStatistics();
+    lattice = std::make_unique<Lattice3D>(sizeX, sizeY, sizeZ, dimension);
+    createHistory();
+
+    const std::vector<CellValueEntries> nsEntries = parseUserDefinedDistributions('N');
+    const std::vector<CellValueEntries> ssEntries = parseUserDefinedDistributions('S');
+    const std::vector<CellValueEntries> populationEntries = parseUserDefinedDistributions('P');
+    collectGradients();
+    regionBegin = {0, 0, 0};
+    regionEnd = {lattice->getSizeX(), lattice->getSizeY(), lattice->getSizeZ()};
+
+    const int cellCount = sizeX * sizeY * sizeZ;
+    const float cellVolume = volume / static_cast<float>(cellCount);
+    const std::size_t populationCount = static_cast<std::size_t>(declaredCommunity.getPopulationCount());
+    std::vector<double> sizes(populationCount);
+    for (uint64_t x = 0; x < regionEnd[0]; ++x) {
+        for (uint64_t y = 0; y < regionEnd[1]; ++y) {
+            for (uint64_t z = 0; z < regionEnd[2]; ++z) {
+                SubstratesSet values = substrateSet;
+                values.volume = cellVolume;
+                for (int k = 0; k < values.nsCount; ++k) {
+                    float& concentration = values.nsConcentration[k];
+                    concentration = distributedValue<float>(nsDistributions[k], concentration, concentration,
+                                                            gradientValue(x, y, z, 'N', k), nsEntries[k],
+                                                            &CellValueEntry::value, x, y, z);
+                }
+                for (int k = 0; k < values.ssCount; ++k) {
+                    float& concentration = values.ssConcentration[k];
+                    concentration = distributedValue<float>(ssDistributions[k], concentration, concentration,
+                                                            gradientValue(x, y, z, 'S', k), ssEntries[k],
+                                                            &CellValueEntry::value, x, y, z);
+                }
+                for (std::size_t k = 0; k < populationCount; ++k) {
+                    const double declared = declaredCommunity.getPopulations()[k]->getSize();
+                    sizes[k] = distributedValue<double>(populationDistributions[k], declared / cellCount, 0.0,
+                                                        gradientValue(x, y, z, 'P', static_cast<int>(k)),
+                                                        populationEntries[k], &CellValueEntry::size, x, y, z);
+                }
+                auto community = std::make_unique<Community>(declaredCommunity, sizes);
+                lattice->setCell(x, y, z, std::make_unique<Environment>(std::move(community), values, cellVolume));
+                startCellHistory(x, y, z);
+            }
+        }
+    }
+    finishHistoryStart();
+}
