@@ -32,7 +32,7 @@ public:
     PopulationGenome(int trophicIndex, int synthesisIndex, const GeneList& nGenes, const GeneList& sGenes,
                      const GeneList& pGenes, const GeneList& iGenes, const GeneList& chGenes);
 
-    GenomeID getID() const { return id_; }
+    const GenomeID& getID() const { return id_; }
     void setID(const GenomeID& id) { id_ = id; }
 
     // Mixes the other genome's spectra in, gene by gene in position order,

@@ -1,10 +1,17 @@
 #include "space/lattice.h"
 
 #include "space/environment.h"
+#include "space/organism_transport.h"
+#include "space/spectra_merge.h"
+#include "space/substrate_transport.h"
+#include "space/transport_buffers.h"
 
 Lattice3D::Lattice3D(uint64_t nx, uint64_t ny, uint64_t nz, int dimension)
     : nx_(nx), ny_(ny), nz_(nz), dimension_(dimension),
-      neighbourCount_(dimension == 1 ? 2 : dimension == 2 ? 4 : 6), cells_(nx * ny * nz) {}
+      neighbourCount_(dimension == 1 ? 2 : dimension == 2 ? 4 : 6), cells_(nx * ny * nz),
+      buffers_(nx * ny * nz, nullptr), bufferStore_(nx * ny * nz), substrateTransport_(std::make_unique<SubstrateTransport>()),
+      transport_(std::make_unique<OrganismTransport>()),
+      mergeScratch_(std::make_unique<SpectraMergeScratch>()) {}
 
 Lattice3D::~Lattice3D() = default;
 
@@ -23,4 +30,23 @@ Environment* Lattice3D::neighbour(int axis, int step) const {
     // Stepping below 0 wraps to the largest count, which getCell rejects.
     at[axis] += static_cast<uint64_t>(static_cast<int64_t>(step));
     return getCell(at[0], at[1], at[2]);
+}
+
+int64_t Lattice3D::neighbourIndex(int direction) const {
+    if (direction < 1 || direction > 6) return -1;
+    std::array<uint64_t, 3> at = cursor_;
+    const int axis = (direction - 1) / 2;
+    at[axis] += direction % 2 == 1 ? static_cast<uint64_t>(-1) : 1; // wraps below 0 to a rejected count
+    if (at[0] >= nx_ || at[1] >= ny_ || at[2] >= nz_) return -1;
+    return static_cast<int64_t>(flatIndex(at[0], at[1], at[2]));
+}
+
+CellBuffer* Lattice3D::getBuffer(uint64_t x, uint64_t y, uint64_t z) const {
+    if (x >= nx_ || y >= ny_ || z >= nz_) return nullptr;
+    return buffers_[flatIndex(x, y, z)];
+}
+
+CellBuffer* Lattice3D::neighbourBuffer(int direction) const {
+    const int64_t at = neighbourIndex(direction);
+    return at < 0 ? nullptr : buffers_[static_cast<uint64_t>(at)];
 }

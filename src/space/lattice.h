@@ -3,13 +3,43 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "space/substrate_patterns.h"
+
+class CellBuffer;
+class CellRecorder;
 class Environment;
+class OrganismTransport;
+class SubstrateTransport;
+class OrvProcessor3D;
+struct SpectraMergeScratch;
+
+// What one lattice step reads besides the cells: the flow of the medium
+// (fraction of a cell per step along x, y, z, signed), the diffusion rate
+// towards each neighbour, the number of sub-steps for patterns and buffered
+// substrates, the concentration of each nonspecific substrate in the inflowing
+// medium, and the current iteration.
+struct LatticeStepParameters {
+    float flowX = 0, flowY = 0, flowZ = 0;
+    double diffusionRate = 0;
+    uint64_t antiviscosity = 1;
+    std::vector<float> nsInflow;
+    int stepCounter = 0;
+
+    static LatticeStepParameters of(const OrvProcessor3D& processor);
+};
 
 // The grid of cells of the model, x outermost, then y, then z. Coordinates
 // are 0-based. The lattice owns its cells; the neighbour accessors are
 // relative to a cursor cell that the lattice step moves over the grid.
+//
+// Once per iteration, after every cell has run its metabolic step, the
+// lattice step computes everything that moves between cells (substrates by
+// flow and diffusion, organisms by flow, diffusion and motility) into one
+// transport buffer per cell, all from the same state; the post-step then
+// commits the buffers and records every cell.
 class Lattice3D {
 public:
     Lattice3D(uint64_t nx, uint64_t ny, uint64_t nz, int dimension);
@@ -43,13 +73,65 @@ public:
 
     // Position of a cell in x-major order (x outermost, z fastest).
     uint64_t flatIndex(uint64_t x, uint64_t y, uint64_t z) const { return (x * ny_ + y) * nz_ + z; }
+    Environment* cellAt(uint64_t flat) const { return cells_[flat].get(); }
+    uint64_t cursorIndex() const { return flatIndex(cursor_[0], cursor_[1], cursor_[2]); }
+    // Flat position of the cursor's neighbour in direction 1..6 (x-1, x+1,
+    // y-1, y+1, z-1, z+1), or -1 when it would lie outside the grid.
+    int64_t neighbourIndex(int direction) const;
+
+    // Transport buffers of the current lattice step; null outside the grid
+    // and between steps.
+    CellBuffer* getBuffer(uint64_t x, uint64_t y, uint64_t z) const;
+    CellBuffer* bufferAt(uint64_t flat) const { return buffers_[flat]; }
+    CellBuffer* bufferXMinus() const { return neighbourBuffer(1); }
+    CellBuffer* bufferXPlus() const { return neighbourBuffer(2); }
+    CellBuffer* bufferYMinus() const { return neighbourBuffer(3); }
+    CellBuffer* bufferYPlus() const { return neighbourBuffer(4); }
+    CellBuffer* bufferZMinus() const { return neighbourBuffer(5); }
+    CellBuffer* bufferZPlus() const { return neighbourBuffer(6); }
+
+    // Scripted substrate patterns (substrate numbers count from 1 here).
+    bool addPeriodicSubstrate(uint64_t x, uint64_t y, uint64_t z, const std::string& type, int startStep,
+                              int substrateNumber, float amount, int duration, int pause) {
+        return patterns_.addPeriodicSubstrate(x, y, z, type, startStep, substrateNumber, amount, duration, pause);
+    }
+    bool addSubstrateWave(uint64_t x, uint64_t y, uint64_t z, const std::string& type, int substrateNumber,
+                          float amount, int holdTime, int waveType) {
+        return patterns_.addSubstrateWave(x, y, z, type, substrateNumber, amount, holdTime, waveType);
+    }
+    void applyWaves(bool specific) { patterns_.applyWaves(specific, *this); }
+    void applyCycles(uint64_t x, uint64_t y, uint64_t z, int step) { patterns_.applyCycles(x, y, z, step, *this); }
+    const SubstratePatterns& getPatterns() const { return patterns_; }
+
+    // Computes the movements of one iteration into the transport buffers.
+    // Stops the run (ScriptStop) under a population model the lattice cannot
+    // move.
+    void latticeStep(const LatticeStepParameters& parameters);
+    // The same with the processor's parameters.
+    void latticeStep();
+    // Commits every buffer, ends populations of 10 organisms or fewer and
+    // hands every cell to the recorder.
+    void postStep(CellRecorder& recorder);
 
 private:
     Environment* neighbour(int axis, int step) const;
+    CellBuffer* neighbourBuffer(int direction) const;
+    // The cell's buffer for this step, reusing last step's storage.
+    CellBuffer& prepareBuffer(uint64_t flat, int modelType);
+    void commitCell(Environment& cell, CellBuffer& buffer);
 
     uint64_t nx_, ny_, nz_;
     int dimension_;
     int neighbourCount_;
     std::array<uint64_t, 3> cursor_{0, 0, 0};
     std::vector<std::unique_ptr<Environment>> cells_;
+    SubstratePatterns patterns_;
+    // The buffers handed out for the current step (null between steps) and
+    // the storage they live in, kept from one step to the next.
+    std::vector<CellBuffer*> buffers_;
+    std::vector<std::unique_ptr<CellBuffer>> bufferStore_;
+    std::unique_ptr<SubstrateTransport> substrateTransport_;
+    std::unique_ptr<OrganismTransport> transport_;
+    // Reused by the post-step's spectra merges.
+    std::unique_ptr<SpectraMergeScratch> mergeScratch_;
 };

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "population/population_genome.h"
+
+class CellBuffer;
+class Environment;
+class Lattice3D;
+class MonoPopBuffer;
+class PolymorphPopulation;
+class SpectraBuffer;
+
+// How attractive a cell is to a population: the nonspecific substrates it has
+// N genes for, plus or minus the specific substrates of its S genes depending
+// on its trophic strategy (inhibitory strategies are repelled; the
+// semi-inhibitory one is attracted by its first SIS_ACT S genes and repelled
+// by those up to SIS_INH, by position in its S-gene list).
+double attractantScore(const PolymorphPopulation& population, const Environment& cell);
+
+// Organisms moving between neighbouring cells during a lattice step: carried
+// by the flow of the medium, by diffusion, and by motility towards more
+// attractive cells. Movements are written into the transport buffers of the
+// cells concerned; nothing changes in the cells until the post-step.
+class OrganismTransport {
+public:
+    OrganismTransport();
+    ~OrganismTransport();
+    OrganismTransport(const OrganismTransport&) = delete;
+    OrganismTransport& operator=(const OrganismTransport&) = delete;
+
+    // Before any movement of a step: every population present in a cell when
+    // the step starts gets a counterpart of size 0 in each neighbour lacking
+    // one, so that every cell sees its neighbours' organisms whatever the
+    // order in which cells are visited; then the matching population of
+    // every population in every neighbour is looked up once.
+    void prepare(Lattice3D& lattice);
+
+    // Moves population i of the lattice's cursor cell with the scaled flow,
+    // diffusion and motility of this population.
+    void movePopulation(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
+                        double motility, CellBuffer& buffer);
+
+    // Position, in the neighbour of cell `flat` in `direction` (1..6), of the
+    // population of the same kind as population i of that cell; -1 if none.
+    int match(uint64_t flat, int i, int direction) const;
+
+private:
+    struct Snapshot {
+        std::shared_ptr<PopulationGenome> genome;
+        uint64_t step = 0;
+    };
+
+    // The genome of population i of cell `flat` as it is during this step,
+    // shared by every record of its organisms.
+    std::shared_ptr<const PopulationGenome> snapshot(uint64_t flat, int i, const PolymorphPopulation& population);
+    void moveSpectra(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion, double motility,
+                     SpectraBuffer& buffer);
+    void moveGenotypes(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
+                       double motility, MonoPopBuffer& buffer);
+    // Scores of the cursor's neighbours 1..neighbourCount for the population.
+    void scoreNeighbours(const Lattice3D& lattice, const PolymorphPopulation& population);
+
+    std::vector<uint64_t> matchOffset_;
+    std::vector<int> matches_;
+    std::vector<int> startCounts_;
+    std::vector<std::vector<Snapshot>> snapshots_;
+    uint64_t step_ = 0;
+    // Attractant of neighbours 1..6 (entry 0 unused) and the weights they get.
+    std::array<double, 7> scores_{};
+    std::array<double, 7> weights_{};
+};

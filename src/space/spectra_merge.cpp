@@ -1,0 +1,136 @@
+#include "space/spectra_merge.h"
+
+#include <algorithm>
+
+#include "space/transport_buffers.h"
+
+namespace {
+
+constexpr int kChemotaxisType = 5;
+
+// Frequency of exactly `value` in the gene, 0 when the gene lacks it.
+float frequencyOf(const GeneticSpectrumVector& gene, float value) {
+    const std::vector<float>& values = gene.getValues();
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        if (values[j] == value) return gene.getFrequencies()[j];
+    }
+    return 0;
+}
+
+bool holds(const GeneticSpectrumVector& gene, float value) {
+    const std::vector<float>& values = gene.getValues();
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The gene at position g of the group of `type` in a record's genome, if any.
+const GeneticSpectrumVector* recordGene(const MigrantRecord& record, int type, int g) {
+    if (!record.genome || g >= record.genome->getGenesCount(type)) return nullptr;
+    return &record.genome->getGene(type, g);
+}
+
+void addNewValue(std::vector<std::pair<float, float>>& newValues, float value, float weight) {
+    auto at = std::lower_bound(newValues.begin(), newValues.end(), value,
+                               [](const std::pair<float, float>& entry, float v) { return entry.first < v; });
+    if (at != newValues.end() && at->first == value) {
+        at->second += weight;
+    } else {
+        newValues.insert(at, {value, weight});
+    }
+}
+
+void normalise(GeneticSpectrumVector& gene) {
+    float sum = 0;
+    for (float f : gene.getFrequencies()) sum += f;
+    if (sum == 0) return;
+    for (float& f : gene.frequencies()) f /= sum;
+}
+
+} // namespace
+
+void insertWeightedValue(GeneticSpectrumVector& gene, float w, float q) {
+    std::vector<float>& values = gene.values();
+    std::vector<float>& frequencies = gene.frequencies();
+    if (values.empty() || w > values.back()) {
+        values.push_back(w);
+        frequencies.push_back(q);
+        return;
+    }
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        if (values[j] == w) {
+            frequencies[j] += q;
+            return;
+        }
+        if (values[j] > w) {
+            values.insert(values.begin() + static_cast<std::ptrdiff_t>(j), w);
+            frequencies.insert(frequencies.begin() + static_cast<std::ptrdiff_t>(j), q);
+            return;
+        }
+    }
+}
+
+void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& buffer, int i, double before,
+                       double after, double leaving, SpectraMergeScratch& scratch) {
+    const bool chemotaxis = type == kChemotaxisType;
+    const std::vector<MigrantRecord>& records = buffer.getIncoming(i);
+    for (int g = 0; g < genome.getGenesCount(type); ++g) {
+        GeneticSpectrumVector& gene = genome.getGene(type, g);
+        if (gene.getValuesCount() < 2) continue;
+
+        scratch.oldFrequencies = gene.getFrequencies();
+        const std::vector<float>& values = gene.getValues();
+        std::vector<float>& frequencies = gene.frequencies();
+        for (std::size_t j = 0; j < values.size(); ++j) {
+            double arrived = 0;
+            for (const MigrantRecord& record : records) {
+                if (chemotaxis && record.kind != MigrantRecord::CARRIED) continue;
+                if (const GeneticSpectrumVector* source = recordGene(record, type, g))
+                    arrived += double(frequencyOf(*source, values[j])) * record.amount;
+            }
+            const double f = scratch.oldFrequencies[j];
+            float updated = static_cast<float>((arrived + f * before - f * leaving) / after);
+            if (chemotaxis) updated += scratch.oldFrequencies[j];
+            frequencies[j] = updated;
+        }
+
+        scratch.newValues.clear();
+        for (const MigrantRecord& record : records) {
+            const GeneticSpectrumVector* source = recordGene(record, type, g);
+            if (source == nullptr) continue;
+            for (std::size_t k = 0; k < source->getValues().size(); ++k) {
+                const float w = source->getValues()[k];
+                if (holds(gene, w)) continue;
+                addNewValue(scratch.newValues, w,
+                            static_cast<float>(double(source->getFrequencies()[k]) * record.amount / after));
+            }
+        }
+        for (const auto& [w, q] : scratch.newValues) insertWeightedValue(gene, w, q);
+        normalise(gene);
+    }
+}
+
+void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arrived, const ValueAmounts& left,
+                             double before, double after) {
+    if (genome.getGenesCount(kChemotaxisType) == 0) return;
+    GeneticSpectrumVector& gene = genome.getGene(kChemotaxisType, 0);
+    if (gene.getValuesCount() < 2) return;
+    const std::vector<float>& values = gene.getValues();
+    std::vector<float>& frequencies = gene.frequencies();
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        const double f = frequencies[j];
+        frequencies[j] = static_cast<float>((arrived.get(values[j]) + f * before - left.get(values[j])) / after);
+    }
+    for (const auto& [w, amount] : arrived.entries()) {
+        if (frequencyOf(gene, w) != 0) continue;
+        // A share of the new population, like every other frequency here.
+        insertWeightedValue(gene, w, static_cast<float>(amount / after));
+    }
+}
+
+void mergeSpectra(PopulationGenome& genome, const SpectraBuffer& buffer, int i, double before, double after,
+                  SpectraMergeScratch& scratch) {
+    const double outgoing = buffer.getOutgoing(i);
+    for (int type = 0; type <= 2; ++type) mergeGroupSpectra(genome, type, buffer, i, before, after, outgoing, scratch);
+    mergeChemotaxisSpectrum(genome, buffer.getIncomingByValue(i), buffer.getOutgoingByValue(i), before, after);
+    mergeGroupSpectra(genome, kChemotaxisType, buffer, i, before, after, outgoing - buffer.getChemotaxisOutgoing(i),
+                      scratch);
+}

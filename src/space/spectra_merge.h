@@ -1,0 +1,39 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "population/genetic_spectrum.h"
+#include "population/population_genome.h"
+
+class SpectraBuffer;
+class ValueAmounts;
+
+// Folding the organisms that entered a cell into a population's allele spectra
+// (spectra model). `before` is the population's size before the organisms of
+// this iteration were committed, `after` its new size (more than 10).
+
+// Adds weight q to value w of a spectrum with ascending values: to the equal
+// value if there is one, else as a new value in its place.
+void insertWeightedValue(GeneticSpectrumVector& gene, float w, float q);
+
+// Storage the merge reuses from one population to the next.
+struct SpectraMergeScratch {
+    std::vector<float> oldFrequencies;
+    // New values found in incoming organisms, ascending, with their weights.
+    std::vector<std::pair<float, float>> newValues;
+};
+
+// One group (type code 0, 1, 2 or 5) of the genome. `leaving` is the amount
+// of organisms that left by the ways this group accounts for.
+void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& buffer, int i, double before,
+                       double after, double leaving, SpectraMergeScratch& scratch);
+
+// The first chemotaxis gene: organisms that moved by motility, by allele value.
+void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arrived, const ValueAmounts& left,
+                             double before, double after);
+
+// The whole merge of population i: groups N, S and P, the chemotaxis gene by
+// value, then the chemotaxis group. Immunity genes are not merged.
+void mergeSpectra(PopulationGenome& genome, const SpectraBuffer& buffer, int i, double before, double after,
+                  SpectraMergeScratch& scratch);

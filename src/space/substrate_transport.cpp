@@ -1,0 +1,71 @@
+#include "space/substrate_transport.h"
+
+#include <cmath>
+
+#include "space/environment.h"
+#include "space/lattice.h"
+#include "space/transport_buffers.h"
+
+void SubstrateTransport::compute(const Lattice3D& lattice, const std::array<float, 3>& flow, float diffusion,
+                                 const std::vector<float>& nsInflow, CellBuffer& buffer) {
+    const Environment& cell = *lattice.cellAt(lattice.cursorIndex());
+    const std::vector<float>& c = cell.getSubstrates().nsConcentration;
+    const std::vector<float>& s = cell.getSubstrates().ssConcentration;
+    const float volume = cell.getVolume();
+    nsAdvection_.assign(c.size(), 0.0f);
+    ssAdvection_.assign(s.size(), 0.0f);
+    nsDiffusion_.assign(c.size(), 0.0f);
+    ssDiffusion_.assign(s.size(), 0.0f);
+
+    auto neighbourCell = [&lattice](int direction) -> const Environment* {
+        const int64_t at = lattice.neighbourIndex(direction);
+        return at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
+    };
+
+    if (std::fabs(flow[0]) + std::fabs(flow[1]) + std::fabs(flow[2]) > 0) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const float g = flow[axis];
+            if (axis > 0 && !(std::fabs(g) > 0)) continue;
+            const float share = std::fabs(g);
+            const int upwind = g < 0 ? 2 * axis + 2 : 2 * axis + 1;
+            if (const Environment* from = neighbourCell(upwind)) {
+                const std::vector<float>& cn = from->getSubstrates().nsConcentration;
+                const std::vector<float>& sn = from->getSubstrates().ssConcentration;
+                const float vn = from->getVolume();
+                for (std::size_t k = 0; k < c.size() && k < cn.size(); ++k)
+                    nsAdvection_[k] += ((cn[k] * vn - volume * c[k]) * share) / volume;
+                for (std::size_t k = 0; k < s.size() && k < sn.size(); ++k)
+                    ssAdvection_[k] += ((sn[k] * vn - volume * s[k]) * share) / volume;
+            } else {
+                for (std::size_t k = 0; k < c.size(); ++k) {
+                    const float inflow = k < nsInflow.size() ? nsInflow[k] : 0.0f;
+                    nsAdvection_[k] += (inflow - c[k]) * share;
+                }
+                for (std::size_t k = 0; k < s.size(); ++k) ssAdvection_[k] -= share * s[k];
+            }
+        }
+    }
+
+    if (diffusion > 0) {
+        const int neighbourCount = lattice.getNeighbourCount();
+        const float loss = static_cast<float>(-neighbourCount);
+        for (std::size_t k = 0; k < c.size(); ++k) nsDiffusion_[k] = loss * diffusion * c[k];
+        for (std::size_t k = 0; k < s.size(); ++k) ssDiffusion_[k] = loss * diffusion * s[k];
+        for (int direction = 1; direction <= neighbourCount; ++direction) {
+            const Environment* from = neighbourCell(direction);
+            if (from == nullptr) continue;
+            const std::vector<float>& cn = from->getSubstrates().nsConcentration;
+            const std::vector<float>& sn = from->getSubstrates().ssConcentration;
+            const float vn = from->getVolume();
+            for (std::size_t k = 0; k < c.size() && k < cn.size(); ++k)
+                nsDiffusion_[k] += (cn[k] * diffusion * vn) / volume;
+            for (std::size_t k = 0; k < s.size() && k < sn.size(); ++k)
+                ssDiffusion_[k] += (sn[k] * diffusion * vn) / volume;
+        }
+    }
+
+    buffer.nsDelta.resize(c.size());
+    buffer.ssDelta.resize(s.size());
+    for (std::size_t k = 0; k < c.size(); ++k) buffer.nsDelta[k] = nsAdvection_[k] + nsDiffusion_[k];
+    for (std::size_t k = 0; k < s.size(); ++k) buffer.ssDelta[k] = ssAdvection_[k] + ssDiffusion_[k];
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lattice_fixtures.h"
+#include "space/organism_transport.h"
+#include "space/population_model.h"
+#include "space/transport_buffers.h"
+#include "support/settings_snapshot.h"
+
+namespace {
+
+using namespace lattice_fixtures;
+
+void fillNonspecific(Lattice3D& lattice, float value) {
+    for (uint64_t x = 0; x < lattice.getSizeX(); ++x)
+        for (uint64_t y = 0; y < lattice.getSizeY(); ++y)
+            for (uint64_t z = 0; z < lattice.getSizeZ(); ++z)
+                lattice.getCell(x, y, z)->getSubstrates().nsConcentration[0] = value;
+}
+
+TEST(OrganismTransport, ImmobileOrganismsStayWhateverTheFlowDiffusionOrAttraction) {
+    auto lattice = makeLattice(3, 1, 1, 1);
+    fillNonspecific(*lattice, 5);
+    lattice->getCell(1, 0, 0)->getSubstrates().nsConcentration[0] = 0;
+    PopulationGenome genome = simpleGenome();
+    addPopulation(*lattice, 1, 0, 0, genome, movingTraits(0, 0.5), 1000);
+    LatticeStepParameters parameters;
+    parameters.flowX = 0.3f;
+    parameters.diffusionRate = 0.1;
+    step(*lattice, parameters);
+    EXPECT_EQ(sizeIn(*lattice, 0, 0, 0, genome), 0);
+    EXPECT_EQ(sizeIn(*lattice, 1, 0, 0, genome), 1000);
+    EXPECT_EQ(sizeIn(*lattice, 2, 0, 0, genome), 0);
+}
+
+TEST(OrganismTransport, FlowMovesTheMobileShareDownstreamButNeverLessThanOneOrganism) {
+    struct Case {
+        double size;
+        float kFlow;
+        double leaving; // recorded in the first cell, arriving in the second
+    };
+    const std::vector<Case> cases{
+        {100, 1.0f, 50},
+        {19, 0.1f, 0}, // 0.95 organisms would move: none do
+    };
+    for (const Case& c : cases) {
+        auto lattice = makeLattice(3, 1, 1, 1);
+        PopulationGenome genome = simpleGenome();
+        addPopulation(*lattice, 0, 0, 0, genome, movingTraits(c.kFlow, 0), c.size);
+        LatticeStepParameters parameters;
+        parameters.flowX = 0.5f;
+        lattice->latticeStep(parameters);
+        auto* first = dynamic_cast<SpectraBuffer*>(lattice->getBuffer(0, 0, 0));
+        auto* second = dynamic_cast<SpectraBuffer*>(lattice->getBuffer(1, 0, 0));
+        ASSERT_TRUE(first && second);
+        EXPECT_DOUBLE_EQ(first->getOutgoing(0), c.leaving) << c.size;
+        EXPECT_TRUE(first->getIncoming(0).empty()); // nothing flows in from outside the lattice
+        double arriving = 0;
+        for (const MigrantRecord& record : second->getIncoming(0)) {
+            EXPECT_EQ(record.kind, MigrantRecord::CARRIED);
+            arriving += record.amount;
+        }
+        EXPECT_DOUBLE_EQ(arriving, c.leaving) << c.size;
+        CountingRecorder recorder;
+        lattice->postStep(recorder);
+    }
+}
+
+TEST(OrganismTransport, MotilityLeadsToRicherNeighboursAlongTheLatticeDimensions) {
+    struct Case {
+        int dimension;
+        uint64_t nz;
+        float neighbourConcentration;
+        int receivers;
+        double each;
+    };
+    // 900 organisms, motility 0.5, own attractant 1: each richer neighbour k
+    // receives a(k) / (1 + sum of a) of the 450 motile organisms.
+    const std::vector<Case> cases{
+        {1, 1, 2, 2, 450.0 * 2 / 5},  // x only, although the grid has y neighbours
+        {2, 1, 2, 4, 450.0 * 2 / 9},
+        {3, 3, 2, 6, 450.0 * 2 / 13},
+        {2, 1, 0.5f, 0, 0}, // poorer neighbours attract nobody
+    };
+    for (const Case& c : cases) {
+        auto lattice = makeLattice(3, 3, c.nz, c.dimension);
+        fillNonspecific(*lattice, c.neighbourConcentration);
+        const uint64_t mz = c.nz / 2;
+        lattice->getCell(1, 1, mz)->getSubstrates().nsConcentration[0] = 1;
+        PopulationGenome genome = simpleGenome();
+        addPopulation(*lattice, 1, 1, mz, genome, movingTraits(1, 0.5), 900);
+        step(*lattice, {});
+        int receivers = 0;
+        double total = 0;
+        for (uint64_t x = 0; x < 3; ++x)
+            for (uint64_t y = 0; y < 3; ++y)
+                for (uint64_t z = 0; z < c.nz; ++z) {
+                    const double size = sizeIn(*lattice, x, y, z, genome);
+                    total += size;
+                    if (x == 1 && y == 1 && z == mz) continue;
+                    if (size > 0) {
+                        ++receivers;
+                        EXPECT_NEAR(size, c.each, 1e-9) << c.dimension;
+                    }
+                }
+        EXPECT_EQ(receivers, c.receivers) << c.dimension;
+        EXPECT_NEAR(total, 900, 1e-9) << c.dimension;
+    }
+}
+
+TEST(OrganismTransport, AttractantFollowsTheTrophicStrategy) {
+    SettingsSnapshot settings;
+    struct Case {
+        std::string strategy;
+        int act, inh;
+        double score;
+    };
+    // S genes for substrates 4, 7, 9 holding 1, 10 and 100; N gene 0 holds 1000.
+    // The semi-inhibitory split goes by gene position, not substrate number.
+    const std::vector<Case> cases{
+        {"SYMBIOTIC", 1, 3, 1000 + 1 + 10 + 100},
+        {"INHIBITORY", 1, 3, 1000 - 1 - 10 - 100},
+        {"SEMI_INHIBITORY", 1, 3, 1000 + 1 - 10 - 100},
+        {"SEMI_INH", 2, 3, 1000 + 1 + 10 - 100},
+        {"SEMI_INH", 1, 9, 1000 + 1 - 10 - 100}, // positions beyond the last S gene are skipped
+    };
+    for (const Case& c : cases) {
+        Settings::SIS_ACT = c.act;
+        Settings::SIS_INH = c.inh;
+        auto lattice = makeLattice(1, 1, 1, 3, 1, 10);
+        Environment& cell = *lattice->getCell(0, 0, 0);
+        cell.getSubstrates().nsConcentration[0] = 1000;
+        cell.getSubstrates().ssConcentration = {0, 0, 0, 0, 1, 0, 0, 10, 0, 100};
+        PopulationGenome genome = simpleGenome(
+            {GeneticSpectrumVector(4, 1.0f, 1, "s"), GeneticSpectrumVector(7, 1.0f, 1, "s"),
+             GeneticSpectrumVector(9, 1.0f, 1, "s")});
+        PolymorphPopulation& population = addPopulation(*lattice, 0, 0, 0, genome, movingTraits(1, 0, c.strategy), 100);
+        EXPECT_DOUBLE_EQ(attractantScore(population, cell), c.score) << c.strategy << c.act << c.inh;
+    }
+}
+
+TEST(OrganismTransport, MotilityKeepsTheChemotaxisAllelesOfTheMovers) {
+    // Both cells carry chemotaxis alleles 1 and 2 in equal shares; a third of
+    // the first cell's organisms swim to the richer second cell. The spectra
+    // must stay as they were: no allele appears that no organism carries.
+    auto lattice = makeLattice(2, 1, 1, 1);
+    lattice->getCell(1, 0, 0)->getSubstrates().nsConcentration[0] = 2;
+    PopulationGenome genome =
+        simpleGenome({}, {GeneticSpectrumVector(0, {1.0f, 2.0f}, {0.5f, 0.5f}, 5, "ch")});
+    addPopulation(*lattice, 0, 0, 0, genome, movingTraits(1, 0.5), 1000);
+    addPopulation(*lattice, 1, 0, 0, genome, movingTraits(1, 0.5), 1000);
+    step(*lattice, {});
+    EXPECT_NEAR(sizeIn(*lattice, 1, 0, 0, genome), 1000 + 1000.0 / 3, 1e-9);
+    for (uint64_t x = 0; x < 2; ++x) {
+        const GeneticSpectrumVector& gene =
+            lattice->getCell(x, 0, 0)->getCommunity().getPopulations()[0]->getGenome().getGene(5, 0);
+        EXPECT_EQ(gene.getValues(), (std::vector<float>{1.0f, 2.0f})) << x;
+        EXPECT_NEAR(gene.getFrequencies()[0], 0.5f, 1e-6) << x;
+        EXPECT_NEAR(gene.getFrequencies()[1], 0.5f, 1e-6) << x;
+    }
+}
+
+TEST(OrganismTransport, GenotypesMoveWithTheirShareOfTheUptake) {
+    SettingsSnapshot settings;
+    Settings::POP_MODEL_TYPE = kMonomorphModel;
+    auto lattice = makeLattice(2, 1, 1, 1);
+    PopulationGenome genome = simpleGenome({}, {}, {1.0f, 2.0f}, {0.5f, 0.5f});
+    PolymorphPopulation& home = addPopulation(*lattice, 0, 0, 0, genome, movingTraits(1, 0), 1000);
+    ASSERT_EQ(home.getGenotypes().size(), 2u);
+    home.getNSTaken()[0] = 100;
+    LatticeStepParameters parameters;
+    parameters.flowX = 0.5f;
+    step(*lattice, parameters);
+
+    for (uint64_t x = 0; x < 2; ++x) {
+        PolymorphPopulation& population = *lattice->getCell(x, 0, 0)->getCommunity().getPopulations()[0];
+        EXPECT_DOUBLE_EQ(population.getSize(), 500) << x;
+        double genotypes = 0;
+        for (const Genotype& genotype : population.getGenotypes()) {
+            if (genotype.size > 0) {
+                EXPECT_DOUBLE_EQ(genotype.size, 250) << x;
+            }
+            genotypes += genotype.size;
+        }
+        EXPECT_DOUBLE_EQ(genotypes, 500) << x;
+        // Half of the uptake left with half of the organisms.
+        EXPECT_DOUBLE_EQ(population.getNSTaken()[0], 50) << x;
+    }
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "population/population_genome.h"
+#include "space/spectra_merge.h"
+#include "space/transport_buffers.h"
+
+namespace {
+
+using Floats = std::vector<float>;
+
+// A genome whose only gene is one gene of the given type.
+std::shared_ptr<PopulationGenome> oneGene(int type, Floats values, Floats frequencies) {
+    PopulationGenome::GeneList gene{GeneticSpectrumVector(0, std::move(values), std::move(frequencies), type, "g")};
+    PopulationGenome::GeneList none;
+    return std::make_shared<PopulationGenome>(0, 0, type == 0 ? gene : none, type == 1 ? gene : none, none, none,
+                                              type == 5 ? gene : none);
+}
+
+struct Arrival {
+    Floats values, frequencies;
+    double amount;
+    uint8_t kind;
+};
+
+struct Case {
+    const char* what;
+    int type;
+    Floats values, frequencies;
+    std::vector<Arrival> arrivals;
+    double leaving;
+    Floats expectedValues, expectedFrequencies;
+};
+
+TEST(SpectraMerge, FoldsArrivingOrganismsIntoTheSpectra) {
+    // 100 resident organisms carrying values 1 and 2 in equal shares.
+    const std::vector<Case> cases{
+        {"single value gene is left alone", 0, {1}, {1}, {{{5}, {1}, 100, 0}}, 0, {1}, {1}},
+        {"same value raises its share", 0, {1, 2}, {0.5f, 0.5f}, {{{2}, {1}, 100, 0}}, 0, {1, 2}, {0.25f, 0.75f}},
+        {"a value 0.0001 away is a new value",
+         0, {1, 2}, {0.5f, 0.5f}, {{{2.0001f}, {1}, 100, 0}}, 0, {1, 2, 2.0001f}, {0.25f, 0.25f, 0.5f}},
+        {"nothing in, some out: shares unchanged", 1, {1, 2}, {0.2f, 0.8f}, {}, 40, {1, 2}, {0.2f, 0.8f}},
+        {"chemotaxis: carried organisms count", 5, {1, 2}, {0.5f, 0.5f}, {{{2}, {1}, 100, 0}}, 0, {1, 2}, {0.3f, 0.7f}},
+        {"chemotaxis: swimmers do not count", 5, {1, 2}, {0.5f, 0.5f}, {{{2}, {1}, 100, 1}}, 0, {1, 2}, {0.5f, 0.5f}},
+        {"chemotaxis: swimmers bring new values",
+         5, {1, 2}, {0.5f, 0.5f}, {{{3}, {1}, 100, 1}}, 0, {1, 2, 3}, {0.3f, 0.3f, 0.4f}},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<PopulationGenome> genome = oneGene(c.type, c.values, c.frequencies);
+        SpectraBuffer buffer(0, 0, 1);
+        double after = 100 - c.leaving;
+        for (const Arrival& arrival : c.arrivals) {
+            buffer.addIncomingRecord(0, oneGene(c.type, arrival.values, arrival.frequencies), arrival.amount,
+                                     arrival.kind);
+            after += arrival.amount;
+        }
+        buffer.setOutgoing(0, c.leaving);
+        SpectraMergeScratch scratch;
+        mergeSpectra(*genome, buffer, 0, 100, after, scratch);
+        const GeneticSpectrumVector& gene = genome->getGene(c.type, 0);
+        EXPECT_EQ(gene.getValues(), c.expectedValues) << c.what;
+        ASSERT_EQ(gene.getFrequencies().size(), c.expectedFrequencies.size()) << c.what;
+        for (std::size_t j = 0; j < c.expectedFrequencies.size(); ++j)
+            EXPECT_NEAR(gene.getFrequencies()[j], c.expectedFrequencies[j], 1e-6) << c.what << " " << j;
+    }
+}
+
+TEST(SpectraMerge, WeightedValuesGoInOrder) {
+    GeneticSpectrumVector gene(0, {1, 3}, {0.5f, 0.5f}, 0, "g");
+    insertWeightedValue(gene, 2, 0.1f);
+    insertWeightedValue(gene, 0.5f, 0.2f);
+    insertWeightedValue(gene, 4, 0.3f);
+    insertWeightedValue(gene, 3, 0.25f);
+    EXPECT_EQ(gene.getValues(), (Floats{0.5f, 1, 2, 3, 4}));
+    EXPECT_EQ(gene.getFrequencies(), (Floats{0.2f, 0.5f, 0.1f, 0.75f, 0.3f}));
+}
+
+TEST(SpectraMerge, BuffersReadEmptyBeyondTheirSlotsAndStartAfreshWhenReused) {
+    SpectraBuffer buffer(1, 1, 1);
+    EXPECT_TRUE(buffer.getIncoming(3).empty());
+    EXPECT_EQ(buffer.getOutgoing(3), 0);
+    EXPECT_EQ(buffer.getIncomingByValue(3).get(0.0f), 0);
+
+    buffer.addIncomingRecord(0, oneGene(0, {1}, {1}), 5, MigrantRecord::CARRIED);
+    buffer.addIncomingByValue(0, 1.5f, 2);
+    buffer.addIncomingByValue(0, 1.5f, 3);
+    buffer.setOutgoing(0, 7);
+    buffer.nsDelta[0] = 4;
+    EXPECT_EQ(buffer.getIncomingByValue(0).get(1.5f), 5);
+    buffer.addPopulationSlot(oneGene(0, {1}, {1}));
+    EXPECT_EQ(buffer.getIncoming(1).size(), 1u);
+
+    buffer.reset(1, 1, 2);
+    EXPECT_TRUE(buffer.getIncoming(0).empty());
+    EXPECT_TRUE(buffer.getIncoming(1).empty());
+    EXPECT_TRUE(buffer.getIncomingByValue(0).empty());
+    EXPECT_EQ(buffer.getOutgoing(0), 0);
+    EXPECT_EQ(buffer.nsDelta[0], 0);
+}
+
+} // namespace
