@@ -4,6 +4,7 @@
 #include "driver/instruction.h"
 #include "driver/script_stop.h"
 #include "population/add_phage_command.h"
+#include "space/substrate_pattern_commands.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,8 @@ const std::unordered_map<std::string_view, Command>& commandTable() {
         {"SET_F", setFlowCommand},
         {"BUFFER_ON", bufferOnCommand},
         {"BUFFER_OFF", bufferOffCommand},
+        {"SUB_CYCLE", subCycleCommand},
+        {"SUB_WAVE", subWaveCommand},
         {"ADD_PHAGE", addPhageCommand},
         {"SET_MERVA_TOLK_XOPT", setMervaTolkashOptimumCommand},
     };
