@@ -3,6 +3,7 @@
 #include "driver/error_log.h"
 #include "driver/script_loader.h"
 #include "driver/script_stop.h"
+#include "history/history.h"
 #include "strategies/strategy_registries.h"
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -22,6 +23,7 @@ OrvProcessor3D::OrvProcessor3D() {
 
 OrvProcessor3D::~OrvProcessor3D() {
     lattice.reset();
+    history.reset();
     if (instance_ == this) instance_ = nullptr;
 }
 
@@ -72,12 +74,15 @@ void OrvProcessor3D::initModel() {
 }
 
 void OrvProcessor3D::recordEvent(const std::string& text) {
-    // The history keeps the events of the run once it exists.
+    if (history) {
+        history->addEvent(text, stepCounter);
+        return;
+    }
     std::cerr << "Iter " << stepCounter << ":\t" << text << std::endl;
 }
 
 void OrvProcessor3D::finalSwap() {
-    // The history writes out what it holds here once the model has one.
+    if (history) history->swapToDisk();
 }
 
 std::vector<CellValueEntries> OrvProcessor3D::parseUserDefinedDistributions(char kind) const {

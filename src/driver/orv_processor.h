@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class OrvHistory3D;
+
 enum class SubstrateKind { Nonspecific, Specific };
 
 // How one run of a script ended.
@@ -64,6 +66,8 @@ public:
 
     // Built at "end declare"; destroyed before everything else.
     std::unique_ptr<Lattice3D> lattice;
+    // Built right after the lattice; destroyed right after it.
+    std::unique_ptr<OrvHistory3D> history;
     float flowX = 0, flowY = 0, flowZ = 0;
     std::array<uint64_t, 3> regionBegin{};
     std::array<uint64_t, 3> regionEnd{};
