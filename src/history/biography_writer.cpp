@@ -60,20 +60,39 @@ void writeHeader(const OrvHistory3D& history, const std::string& label, const st
     file.write(text);
 }
 
+// Line buffers of one file, one per held step; reused from file to file.
+struct StepLines {
+    std::vector<std::string> lines;
+    std::string text;
+};
+
 // Appends the held steps of one quantity; `field` writes the value of a cell
-// (by its x-major position) at a held step.
+// (by its x-major position) at a held step. Cells are visited once each,
+// filling the lines of all steps side by side.
 template <class Field>
-void appendSteps(const OrvHistory3D& history, const std::string& path, std::string& text, Field&& field) {
+void appendSteps(const OrvHistory3D& history, const std::string& path, StepLines& buffers, Field&& field) {
     const long long first = history.firstHeldStep();
+    const std::size_t held = history.heldSteps();
+    std::vector<std::string>& lines = buffers.lines;
+    if (lines.size() < held) lines.resize(held);
+    for (std::size_t t = 0; t < held; ++t) {
+        lines[t].clear();
+        appendInteger(lines[t], first + static_cast<long long>(t));
+        lines[t] += '\t';
+    }
+    std::size_t cellIndex = 0;
+    forEachCell(history, [&](uint64_t x, uint64_t y, uint64_t z) {
+        const CellHistory& series = history.cellHistory(x, y, z);
+        for (std::size_t t = 0; t < held; ++t) {
+            field(lines[t], series, cellIndex, t);
+            lines[t] += '\t';
+        }
+        ++cellIndex;
+    });
+    std::string& text = buffers.text;
     text.clear();
-    for (std::size_t t = 0; t < history.heldSteps(); ++t) {
-        appendInteger(text, first + static_cast<long long>(t));
-        text += '\t';
-        std::size_t cellIndex = 0;
-        forEachCell(history, [&](uint64_t x, uint64_t y, uint64_t z) {
-            field(text, history.cellHistory(x, y, z), cellIndex++, t);
-            text += '\t';
-        });
+    for (std::size_t t = 0; t < held; ++t) {
+        text += lines[t];
         text += '\n';
     }
     StatisticsFile file(path, StatisticsFile::Mode::Append);
@@ -81,7 +100,7 @@ void appendSteps(const OrvHistory3D& history, const std::string& path, std::stri
 }
 
 template <class Concentrations>
-void appendSubstrate(const OrvHistory3D& history, const std::string& name, std::size_t s, std::string& text,
+void appendSubstrate(const OrvHistory3D& history, const std::string& name, std::size_t s, StepLines& text,
                      Concentrations concentrations) {
     appendSteps(history, biographyPath(name), text,
                 [s, &concentrations](std::string& out, const CellHistory& series, std::size_t, std::size_t t) {
@@ -114,7 +133,7 @@ void printForEachSubstrateAndPopulationStatistics(const OrvHistory3D& history) {
     // Every file gets all held steps at once; its bytes are those of one
     // line appended per step.
     const HistorySources& sources = history.sources();
-    std::string text;
+    StepLines text;
     const auto ns = [](const CellHistory& c, std::size_t t) { return c.nsConcentrations(t); };
     const auto ss = [](const CellHistory& c, std::size_t t) { return c.ssConcentrations(t); };
     for (std::size_t s = 0; s < sources.substrates.nsNames.size(); ++s)

@@ -21,23 +21,25 @@ void appendValues(std::string& text, std::span<const float> values) {
     }
 }
 
-// The volume-weighted mean of substrate `s` over all cells at held step `t`:
-// cell volume times concentration, summed cell after cell, divided once.
+// Adds cell volume times concentration of every cell to the sums of every
+// held step and substrate: cells one after another (x-major), so each sum
+// is built in the same order as a loop over the cells for that step.
 template <class Concentrations>
-float latticeMean(const OrvHistory3D& history, std::size_t t, std::size_t s, float cellVolume, float totalVolume,
-                  Concentrations concentrations) {
-    float sum = 0;
+void addCellShares(const OrvHistory3D& history, std::size_t steps, std::size_t count, float cellVolume,
+                   std::vector<float>& sums, Concentrations concentrations) {
+    sums.assign(steps * count, 0.0f);
     for (uint64_t x = 0; x < history.getSizeX(); ++x) {
         for (uint64_t y = 0; y < history.getSizeY(); ++y) {
             for (uint64_t z = 0; z < history.getSizeZ(); ++z) {
                 const CellHistory& series = history.cellHistory(x, y, z);
-                if (t >= series.heldSteps()) continue;
-                const std::span<const float> values = concentrations(series, t);
-                if (s < values.size()) sum += cellVolume * values[s];
+                for (std::size_t t = 0; t < steps && t < series.heldSteps(); ++t) {
+                    const std::span<const float> values = concentrations(series, t);
+                    float* sum = sums.data() + t * count;
+                    for (std::size_t s = 0; s < count && s < values.size(); ++s) sum[s] += cellVolume * values[s];
+                }
             }
         }
     }
-    return sum / totalVolume;
 }
 
 } // namespace
@@ -52,16 +54,20 @@ void writeSubstrateDump(const OrvHistory3D& history) {
     const auto ns = [](const CellHistory& c, std::size_t t) { return c.nsConcentrations(t); };
     const auto ss = [](const CellHistory& c, std::size_t t) { return c.ssConcentrations(t); };
 
+    const std::size_t steps = history.heldSteps();
+    std::vector<float> nsSums, ssSums;
+    addCellShares(history, steps, nsCount, cellVolume, nsSums, ns);
+    addCellShares(history, steps, ssCount, cellVolume, ssSums, ss);
     std::string text;
-    for (std::size_t t = 0; t < history.heldSteps(); ++t) {
+    for (std::size_t t = 0; t < steps; ++t) {
         text += "NS\t";
         for (std::size_t s = 0; s < nsCount; ++s) {
-            appendNumber(text, latticeMean(history, t, s, cellVolume, totalVolume, ns));
+            appendNumber(text, nsSums[t * nsCount + s] / totalVolume);
             text += '\t';
         }
         text += "SS\t";
         for (std::size_t s = 0; s < ssCount; ++s) {
-            appendNumber(text, latticeMean(history, t, s, cellVolume, totalVolume, ss));
+            appendNumber(text, ssSums[t * ssCount + s] / totalVolume);
             text += '\t';
         }
         text += '\n';
