@@ -1,6 +1,8 @@
 #include "driver/orv_processor.h"
 
 #include "driver/script_stop.h"
+#include "history/history.h"
+#include "history/processor_history.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/environment.h"
@@ -83,7 +85,7 @@ void OrvProcessor3D::initModel() {
     checkDistributionLists();
     prepareStatistics();
     lattice = std::make_unique<Lattice3D>(sizeX, sizeY, sizeZ, dimension);
-    createHistory();
+    history = createHistory(*this);
 
     const std::vector<CellValueEntries> nsEntries = parseUserDefinedDistributions('N');
     const std::vector<CellValueEntries> ssEntries = parseUserDefinedDistributions('S');
@@ -120,10 +122,11 @@ void OrvProcessor3D::initModel() {
                                                         populationEntries[k], &CellValueEntry::size, x, y, z);
                 }
                 auto community = std::make_unique<Community>(declaredCommunity, sizes);
-                lattice->setCell(x, y, z, std::make_unique<Environment>(std::move(community), values, cellVolume));
-                startCellHistory(x, y, z);
+                auto cell = std::make_unique<Environment>(std::move(community), values, cellVolume);
+                history->initialiseCell(x, y, z, *cell);
+                lattice->setCell(x, y, z, std::move(cell));
             }
         }
     }
-    finishHistoryStart();
+    history->completeInitialisation();
 }

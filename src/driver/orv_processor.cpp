@@ -3,6 +3,7 @@
 #include "driver/error_log.h"
 #include "driver/script_loader.h"
 #include "driver/script_stop.h"
+#include "history/history.h"
 #include "population/polymorph_population.h"
 #include "strategies/strategy_registries.h"
 
@@ -23,6 +24,7 @@ OrvProcessor3D::OrvProcessor3D() {
 
 OrvProcessor3D::~OrvProcessor3D() {
     lattice.reset();
+    history.reset();
     if (instance_ == this) instance_ = nullptr;
 }
 
@@ -68,17 +70,15 @@ RunOutcome OrvProcessor3D::runScript() {
 }
 
 void OrvProcessor3D::recordEvent(const std::string& text) {
-    // The history keeps the events of the run once it exists.
+    if (history) {
+        history->addEvent(text, stepCounter);
+        return;
+    }
     std::cerr << "Iter " << stepCounter << ":\t" << text << std::endl;
 }
 
-void OrvProcessor3D::prepareStatistics() {}
-void OrvProcessor3D::createHistory() {}
-void OrvProcessor3D::startCellHistory(uint64_t, uint64_t, uint64_t) {}
-void OrvProcessor3D::finishHistoryStart() {}
-
 void OrvProcessor3D::finalSwap() {
-    // The history writes out what it holds here once the model has one.
+    if (history) history->swapToDisk();
 }
 
 std::vector<CellValueEntries> OrvProcessor3D::parseUserDefinedDistributions(char kind) const {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class OrvHistory3D;
+
 enum class SubstrateKind { Nonspecific, Specific };
 
 // How one run of a script ended.
@@ -68,6 +70,8 @@ public:
 
     // Built at "end declare"; destroyed before everything else.
     std::unique_ptr<Lattice3D> lattice;
+    // Built right after the lattice; destroyed right after it.
+    std::unique_ptr<OrvHistory3D> history;
     float flowX = 0, flowY = 0, flowZ = 0;
     std::array<uint64_t, 3> regionBegin{};
     std::array<uint64_t, 3> regionEnd{};
@@ -119,13 +123,6 @@ private:
     void checkLatticeSize() const;
     void checkDistributionLists() const;
     void collectGradients();
-    // What initialisation asks of the history: files emptied before the
-    // lattice exists, the history itself, each cell's first record, and the
-    // headers once every cell exists.
-    void prepareStatistics();
-    void createHistory();
-    void startCellHistory(uint64_t x, uint64_t y, uint64_t z);
-    void finishHistoryStart();
 
     // Ends a run at a line that cannot be interpreted: one message naming the
     // line, on the log and on the console.

@@ -21,7 +21,9 @@ TEST_F(DriverRun, DeclareLineMustBeTheWholeLineInAnyCase) {
         std::filesystem::remove(dir() / "log.txt");
         Result result = runScript(c.script);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, "Time elapsed: 0 sec\n");
+        // An accepted script builds its model, whose history the end of the run writes out.
+        EXPECT_EQ(result.out, c.accepted ? "Iter #0 swapping history to disk\nTime elapsed: 0 sec\n"
+                                         : "Time elapsed: 0 sec\n");
         EXPECT_EQ(result.err, c.accepted ? "" : kNoDeclare);
         EXPECT_EQ(exists("log.txt"), c.accepted);
     }

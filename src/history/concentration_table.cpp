@@ -1,0 +1,144 @@
+#include "history/concentration_table.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "history/number_text.h"
+#include "history/statistics_file.h"
+#include "population/genotype.h"
+
+namespace concentration_table {
+
+namespace {
+
+constexpr const char* kHeaderStart = "Al.values:";
+
+bool isHeader(const std::string& line) { return line.rfind(kHeaderStart, 0) == 0; }
+
+std::vector<float> headerValues(const std::string& line) {
+    std::vector<float> values;
+    std::size_t begin = std::char_traits<char>::length(kHeaderStart);
+    while (begin < line.size()) {
+        if (line[begin] == '\t') ++begin;
+        std::size_t end = line.find('\t', begin);
+        if (end == std::string::npos) end = line.size();
+        if (end > begin) {
+            const std::string field = line.substr(begin, end - begin);
+            char* stop = nullptr;
+            const float value = std::strtof(field.c_str(), &stop);
+            values.push_back(stop == field.c_str() ? std::nanf("") : value);
+        }
+        begin = end;
+    }
+    return values;
+}
+
+void appendValueFields(std::string& text, const std::vector<float>& values) {
+    for (float value : values) {
+        text += '\t';
+        appendNumber(text, value);
+    }
+}
+
+std::vector<float> valuesOf(const AlleleList& entries) {
+    std::vector<float> values;
+    values.reserve(entries.size());
+    for (const AlleleWeight& entry : entries) values.push_back(entry.value);
+    return values;
+}
+
+// Complete lines of a text; what follows the last line end is left out.
+std::vector<std::string> completeLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', begin)) {
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+bool knownValue(const std::vector<float>& known, float value) {
+    for (float k : known) {
+        if (std::fabs(k - value) < kSameAlleleTolerance) return true;
+    }
+    return false;
+}
+
+void rewrite(const std::string& path, const std::string& text) {
+    StatisticsFile file(path, StatisticsFile::Mode::Truncate);
+    file.write(text);
+}
+
+} // namespace
+
+void create(const std::string& path, const AlleleList& entries) {
+    std::string text = kHeaderStart;
+    appendValueFields(text, valuesOf(entries));
+    text += '\n';
+    rewrite(path, text);
+}
+
+bool readHeader(const std::string& path, std::vector<float>& values) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in.is_open() || !std::getline(in, line) || !isHeader(line)) return false;
+    values = headerValues(line);
+    return true;
+}
+
+void widen(const std::string& path, const AlleleList& current) {
+    std::string content;
+    if (!readWholeFile(path, content)) {
+        create(path, current);
+        return;
+    }
+    const std::vector<std::string> lines = completeLines(content);
+    std::string text;
+    if (lines.empty() || !isHeader(lines.front())) {
+        // No usable header: one from the current spectrum, every data line kept.
+        text = kHeaderStart;
+        appendValueFields(text, valuesOf(current));
+        text += '\n';
+        const std::size_t first = !lines.empty() && lines.front().empty() ? 1 : 0;
+        for (std::size_t i = first; i < lines.size(); ++i) text += lines[i] + '\n';
+        rewrite(path, text);
+        return;
+    }
+
+    const std::vector<float> known = headerValues(lines.front());
+    std::vector<float> added;
+    for (const AlleleWeight& entry : current) {
+        if (!knownValue(known, entry.value)) added.push_back(entry.value);
+    }
+    const bool partialLastLine = !content.empty() && content.back() != '\n';
+    if (added.empty() && !partialLastLine) return; // the rewrite would change nothing
+
+    text.reserve(content.size() + lines.size() * 2 * added.size() + 16 * added.size());
+    text += lines.front();
+    appendValueFields(text, added);
+    text += '\n';
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        text += lines[i];
+        for (std::size_t k = 0; k < added.size(); ++k) text += "\t0";
+        text += '\n';
+    }
+    rewrite(path, text);
+}
+
+void appendLine(std::string& text, long long step, const std::vector<float>& header, const AlleleList& spectrum,
+                double divisor) {
+    appendInteger(text, step);
+    for (float value : header) {
+        text += '\t';
+        const AlleleWeight* entry = findAllele(spectrum, value);
+        if (entry == nullptr)
+            text += '0';
+        else
+            appendNumber(text, divisor == 0 ? 0.0 : entry->weight / divisor, 4);
+    }
+    text += '\n';
+}
+
+} // namespace concentration_table

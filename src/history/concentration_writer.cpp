@@ -1,0 +1,186 @@
+#include "history/concentration_writer.h"
+
+#include <vector>
+
+#include "history/concentration_table.h"
+#include "history/history.h"
+#include "history/statistics_file.h"
+#include "history/statistics_paths.h"
+#include "population/community.h"
+#include "population/polymorph_population.h"
+#include "space/environment.h"
+#include "space/lattice.h"
+
+namespace {
+
+struct GeneTable {
+    std::size_t geneIndex;
+    std::string name;
+};
+
+// The genes that get a table: every gene of the groups the first genotype
+// has, numbered across the groups.
+std::vector<GeneTable> geneTables(const PolymorphPopulation& population) {
+    std::vector<GeneTable> genes;
+    const GenotypeList& genotypes = population.getGenotypes();
+    if (genotypes.empty()) return genes;
+    const PopulationGenome& genome = population.getGenome();
+    std::size_t geneIndex = 0;
+    for (int g = 0; g < PopulationGenome::GROUP_COUNT; ++g) {
+        const std::size_t count = genotypes.front().alleles[g].size();
+        for (std::size_t k = 0; k < count; ++k, ++geneIndex) {
+            std::string name = static_cast<int>(k) < genome.getGenesCount(g)
+                                   ? genome.getGene(g, static_cast<int>(k)).getName()
+                                   : "gene" + std::to_string(geneIndex + 1);
+            genes.push_back({geneIndex, std::move(name)});
+        }
+    }
+    return genes;
+}
+
+const AlleleList& emptyList() {
+    static const AlleleList none;
+    return none;
+}
+
+const AlleleList& geneSpectrum(const SpectrumSeries* series, std::size_t step, std::size_t geneIndex) {
+    if (series == nullptr || step >= series->heldSteps()) return emptyList();
+    const StepSpectra& spectra = series->step(step);
+    return geneIndex < spectra.size() ? spectra[geneIndex] : emptyList();
+}
+
+const AlleleList& lastSpectrum(const SpectrumSeries* series, std::size_t geneIndex) {
+    if (series == nullptr || series->heldSteps() == 0) return emptyList();
+    return geneSpectrum(series, series->heldSteps() - 1, geneIndex);
+}
+
+template <class Visit>
+void forEachCellPopulation(const OrvHistory3D& history, Visit&& visit) {
+    for (uint64_t x = 0; x < history.getSizeX(); ++x) {
+        for (uint64_t y = 0; y < history.getSizeY(); ++y) {
+            for (uint64_t z = 0; z < history.getSizeZ(); ++z) {
+                const Environment* cell = history.sources().lattice.getCell(x, y, z);
+                if (!cell) continue;
+                const auto& populations = cell->getCommunity().getPopulations();
+                for (std::size_t j = 0; j < populations.size(); ++j) visit(x, y, z, j, *populations[j]);
+            }
+        }
+    }
+}
+
+// Appends the held steps of one gene; a table met without its header is
+// first given one from the last held spectrum. `divisorOf(s)` scales step s.
+template <class Divisor>
+void appendHeldSteps(const OrvHistory3D& history, const std::string& path, const SpectrumSeries* series,
+                     std::size_t geneIndex, std::vector<float>& header, std::string& text, Divisor&& divisorOf) {
+    const std::size_t held = series ? series->heldSteps() : 0;
+    if (held == 0) return;
+    if (!concentration_table::readHeader(path, header)) {
+        concentration_table::widen(path, lastSpectrum(series, geneIndex));
+        if (!concentration_table::readHeader(path, header)) return; // reported when written
+    }
+    const long long first = static_cast<long long>(history.sources().stepCounter) - static_cast<long long>(held);
+    text.clear();
+    for (std::size_t s = 0; s < held; ++s)
+        concentration_table::appendLine(text, first + static_cast<long long>(s), header,
+                                        geneSpectrum(series, s, geneIndex), divisorOf(s));
+    StatisticsFile file(path, StatisticsFile::Mode::Append);
+    file.write(text);
+}
+
+} // namespace
+
+std::string cellConcentrationPath(uint64_t x, uint64_t y, uint64_t z, std::size_t position,
+                                  const std::string& geneName) {
+    return std::string(statistics_paths::kCellConcentrationDirectory) + "/" + statistics_paths::cellLabel(x, y, z) +
+           ".monomorphConcentrationPop" + std::to_string(position + 1) + "_" + geneName + ".txt";
+}
+
+std::string globalConcentrationPath(std::size_t registryIndex, const std::string& geneName) {
+    return std::string(statistics_paths::kGlobalConcentrationDirectory) + "/monomorphConcentrationPop" +
+           std::to_string(registryIndex + 1) + "_" + geneName + ".txt";
+}
+
+void initCellConcentrations(OrvHistory3D& history, uint64_t x, uint64_t y, uint64_t z) {
+    ensureStatisticsDirectory(statistics_paths::kCellConcentrationDirectory);
+    const Environment* cell = history.sources().lattice.getCell(x, y, z);
+    if (!cell) return;
+    const auto& populations = cell->getCommunity().getPopulations();
+    for (std::size_t j = 0; j < populations.size(); ++j) {
+        PolymorphPopulation& population = *populations[j];
+        population.refreshedGenotypeCount = static_cast<unsigned>(population.getGenotypes().size());
+        const SpectrumSeries* series = history.cellSpectrum(x, y, z, j);
+        for (const GeneTable& gene : geneTables(population))
+            concentration_table::create(cellConcentrationPath(x, y, z, j, gene.name),
+                                        geneSpectrum(series, 0, gene.geneIndex));
+    }
+}
+
+void initGlobalConcentrations(OrvHistory3D& history) {
+    ensureStatisticsDirectory(statistics_paths::kGlobalConcentrationDirectory);
+    const auto& registry = history.sources().registry.getPopulations();
+    for (std::size_t v = 0; v < registry.size(); ++v) {
+        PolymorphPopulation& population = *registry[v];
+        population.refreshedGenotypeCount = static_cast<unsigned>(population.getGenotypes().size());
+        const SpectrumSeries* series = history.globalSpectrum(v);
+        for (const GeneTable& gene : geneTables(population))
+            concentration_table::create(globalConcentrationPath(v, gene.name), geneSpectrum(series, 0, gene.geneIndex));
+    }
+}
+
+void widenCellConcentrations(OrvHistory3D& history) {
+    ensureStatisticsDirectory(statistics_paths::kCellConcentrationDirectory);
+    forEachCellPopulation(history, [&history](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
+                                              PolymorphPopulation& population) {
+        const auto genotypeCount = static_cast<unsigned>(population.getGenotypes().size());
+        if (genotypeCount == population.refreshedGenotypeCount) return;
+        const SpectrumSeries* series = history.cellSpectrum(x, y, z, j);
+        for (const GeneTable& gene : geneTables(population))
+            concentration_table::widen(cellConcentrationPath(x, y, z, j, gene.name),
+                                       lastSpectrum(series, gene.geneIndex));
+        population.refreshedGenotypeCount = genotypeCount;
+    });
+}
+
+void writeCellConcentrations(OrvHistory3D& history) {
+    std::vector<float> header;
+    std::string text;
+    forEachCellPopulation(history, [&](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
+                                       PolymorphPopulation& population) {
+        const SpectrumSeries* series = history.cellSpectrum(x, y, z, j);
+        for (const GeneTable& gene : geneTables(population))
+            appendHeldSteps(history, cellConcentrationPath(x, y, z, j, gene.name), series, gene.geneIndex, header,
+                            text, [](std::size_t) { return 1.0; });
+    });
+}
+
+void widenGlobalConcentrations(OrvHistory3D& history) {
+    ensureStatisticsDirectory(statistics_paths::kGlobalConcentrationDirectory);
+    const auto& registry = history.sources().registry.getPopulations();
+    for (std::size_t v = 0; v < registry.size(); ++v) {
+        PolymorphPopulation& population = *registry[v];
+        const SpectrumSeries* series = history.globalSpectrum(v);
+        for (const GeneTable& gene : geneTables(population))
+            concentration_table::widen(globalConcentrationPath(v, gene.name), lastSpectrum(series, gene.geneIndex));
+        population.refreshedGenotypeCount = static_cast<unsigned>(population.getGenotypes().size());
+    }
+}
+
+void writeGlobalConcentrations(OrvHistory3D& history) {
+    std::vector<float> header;
+    std::string text;
+    const PopulationTotals& totals = history.totals();
+    const auto& registry = history.sources().registry.getPopulations();
+    for (std::size_t v = 0; v < registry.size(); ++v) {
+        const SpectrumSeries* series = history.globalSpectrum(v);
+        const std::size_t held = series ? series->heldSteps() : 0;
+        // The totals have one row per held step of the lattice; a series
+        // that is shorter covers the last of them.
+        const std::size_t firstRow = totals.rows() > held ? totals.rows() - held : 0;
+        for (const GeneTable& gene : geneTables(*registry[v]))
+            appendHeldSteps(history, globalConcentrationPath(v, gene.name), series, gene.geneIndex, header, text,
+                            [&totals, firstRow, v](std::size_t s) { return totals.at(firstRow + s, v); });
+    }
+    history.clearSpectra();
+    history.totals().release();
+}

@@ -1,0 +1,187 @@
+#include "history/history.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "driver/script_stop.h"
+#include "driver/settings.h"
+#include "history/biography_writer.h"
+#include "history/concentration_writer.h"
+#include "history/monomorph_population_writer.h"
+#include "history/population_size_writer.h"
+#include "history/statistics_file.h"
+#include "history/statistics_paths.h"
+#include "history/substrate_dump_writer.h"
+#include "population/community.h"
+#include "population/polymorph_population.h"
+#include "space/environment.h"
+
+namespace {
+
+bool monomorphModel() { return Settings::POP_MODEL_TYPE == 1; }
+
+void createDirectoryOrStop(const char* path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) throw ScriptStop(std::string("cannot create the directory ") + path + ": " + error.message());
+}
+
+void removeDirectoryOrStop(const char* path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) throw ScriptStop(std::string("cannot remove the directory ") + path + ": " + error.message());
+}
+
+} // namespace
+
+void prepareStatistics() {
+    truncateStatisticsFile(statistics_paths::kSubstrateDumpFile);
+    truncateStatisticsFile(statistics_paths::kPopSizeFile);
+    removeDirectoryOrStop(statistics_paths::kSpectraDirectory);
+    removeDirectoryOrStop(statistics_paths::kGlobalSpectraDirectory);
+}
+
+OrvHistory3D::OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const HistorySources& sources)
+    : sizeX_(sizeX), sizeY_(sizeY), sizeZ_(sizeZ), sources_(sources), cells_(sizeX * sizeY * sizeZ) {
+    createDirectoryOrStop(statistics_paths::kSpectraDirectory);
+    createDirectoryOrStop(statistics_paths::kBiographyDirectory);
+    createDirectoryOrStop(statistics_paths::kGlobalSpectraDirectory);
+}
+
+OrvHistory3D::~OrvHistory3D() = default;
+
+void OrvHistory3D::recordCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
+    cells_[flat(x, y, z)].record(cell);
+}
+
+void OrvHistory3D::recordSpectra(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
+    const std::size_t cellIndex = flat(x, y, z);
+    if (cellSpectra_.size() < cells_.size()) cellSpectra_.resize(cells_.size());
+    std::vector<SpectrumSeries>& perPopulation = cellSpectra_[cellIndex];
+    const auto& populations = cell.getCommunity().getPopulations();
+    if (perPopulation.size() < populations.size()) perPopulation.resize(populations.size());
+
+    // The lattice-wide spectra are kept by time: the step just recorded for
+    // this cell, whatever step the population's own record in the cell is at.
+    const std::size_t recorded = cells_[cellIndex].heldSteps();
+    const std::size_t globalStep = recorded == 0 ? 0 : recorded - 1;
+
+    for (std::size_t j = 0; j < populations.size(); ++j) {
+        PolymorphPopulation& population = *populations[j];
+        const GenotypeList& genotypes = population.getGenotypes();
+        std::array<std::size_t, PopulationGenome::GROUP_COUNT> groupSizes{};
+        std::size_t geneCount = 0;
+        if (!genotypes.empty()) {
+            for (int g = 0; g < PopulationGenome::GROUP_COUNT; ++g) {
+                groupSizes[g] = genotypes.front().alleles[g].size();
+                geneCount += groupSizes[g];
+            }
+        }
+        StepSpectra& cellStep = perPopulation[j].appendStep(geneCount);
+
+        StepSpectra* global = nullptr;
+        const int v = registryIndexOf(population);
+        if (v >= 0) {
+            if (globalSpectra_.size() <= static_cast<std::size_t>(v)) globalSpectra_.resize(v + 1);
+            global = &globalSpectra_[v].stepAt(globalStep, geneCount);
+        }
+
+        for (const Genotype& genotype : genotypes) {
+            std::size_t offset = 0;
+            for (int g = 0; g < PopulationGenome::GROUP_COUNT; ++g) {
+                const std::vector<float>& values = genotype.alleles[g];
+                const std::size_t count = std::min(values.size(), groupSizes[g]);
+                for (std::size_t k = 0; k < count; ++k) {
+                    addAlleleWeight(cellStep[offset + k], values[k], genotype.size);
+                    if (global) addAlleleWeight((*global)[offset + k], values[k], genotype.size);
+                }
+                offset += groupSizes[g];
+            }
+        }
+
+        const double total = population.getSize();
+        for (AlleleList& list : cellStep) {
+            for (AlleleWeight& entry : list) entry.weight = total == 0 ? 0.0 : entry.weight / total;
+        }
+    }
+}
+
+void OrvHistory3D::addEvent(const std::string& text, long long iteration) {
+    std::string line = "Iter " + std::to_string(iteration) + ":\t" + text;
+    std::cerr << line << std::endl;
+    events_.push_back(std::move(line));
+}
+
+void OrvHistory3D::swapToDisk() {
+    std::cout << "Iter #" << static_cast<unsigned long long>(sources_.stepCounter > 0 ? sources_.stepCounter - 1 : 0)
+              << " swapping history to disk" << std::endl;
+    registryLookup_.invalidate();
+    writeEvents();
+    writePopSizes(*this);
+    writeSubstrateDump(*this);
+    printForEachSubstrateAndPopulationStatistics(*this);
+    writeCellSubstrateDumps(*this);
+    if (monomorphModel()) {
+        writeMonomorphPopulations(*this);
+        widenCellConcentrations(*this);
+        writeCellConcentrations(*this);
+        widenGlobalConcentrations(*this);
+        writeGlobalConcentrations(*this);
+    }
+    writePopulationCodes();
+    events_.clear();
+    for (CellHistory& cell : cells_) cell.clear();
+}
+
+void OrvHistory3D::writeEvents() const {
+    StatisticsFile file(statistics_paths::kEventsFile, StatisticsFile::Mode::Truncate);
+    std::string text;
+    for (const std::string& line : events_) {
+        text += line;
+        text += '\n';
+    }
+    file.write(text);
+}
+
+void OrvHistory3D::writePopulationCodes() const {
+    StatisticsFile file(statistics_paths::kPopCodesFile, StatisticsFile::Mode::Truncate);
+    sources_.registry.printCodes(file.stream());
+}
+
+void OrvHistory3D::initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
+    truncateStatisticsFile(statistics_paths::cellSubstrateDumpPath(x, y, z));
+    truncateStatisticsFile(statistics_paths::cellPopSizePath(x, y, z));
+    recordCell(x, y, z, cell);
+    if (!monomorphModel()) return;
+    recordSpectra(x, y, z, cell);
+    initCellConcentrations(*this, x, y, z);
+}
+
+void OrvHistory3D::completeInitialisation() {
+    if (monomorphModel()) initGlobalConcentrations(*this);
+    writeBiographyHeaders(*this);
+}
+
+const SpectrumSeries* OrvHistory3D::cellSpectrum(uint64_t x, uint64_t y, uint64_t z, std::size_t position) const {
+    const std::size_t cellIndex = flat(x, y, z);
+    if (cellIndex >= cellSpectra_.size() || position >= cellSpectra_[cellIndex].size()) return nullptr;
+    return &cellSpectra_[cellIndex][position];
+}
+
+const SpectrumSeries* OrvHistory3D::globalSpectrum(std::size_t index) const {
+    return index < globalSpectra_.size() ? &globalSpectra_[index] : nullptr;
+}
+
+void OrvHistory3D::clearSpectra() {
+    for (auto& perPopulation : cellSpectra_) {
+        for (SpectrumSeries& series : perPopulation) series.clear();
+    }
+    for (SpectrumSeries& series : globalSpectra_) series.clear();
+}
+
+int OrvHistory3D::registryIndexOf(const PolymorphPopulation& population) {
+    return registryLookup_.indexOf(sources_.registry, population);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "history/allele_spectra.h"
+#include "history/cell_history.h"
+#include "history/history_sources.h"
+#include "history/population_totals.h"
+#include "history/registry_lookup.h"
+#include "space/cell_recorder.h"
+
+class Environment;
+class PolymorphPopulation;
+
+// The history of a run: the state of every cell after every iteration since
+// the last swap, the events reported by commands, and (monomorph model) the
+// allele spectra per cell and per registry entry. A swap writes all of it to
+// the statistics files and empties the per-step records.
+//
+// At initialisation the model calls, for every cell as soon as it is built
+// (x outermost, then y, then z), initialiseCell; and after the last cell,
+// completeInitialisation.
+class OrvHistory3D : public CellRecorder {
+public:
+    // Creates the statistics directories (with "statistics" itself). A
+    // directory that cannot be created ends the run (ScriptStop).
+    OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const HistorySources& sources);
+    ~OrvHistory3D() override;
+    OrvHistory3D(const OrvHistory3D&) = delete;
+    OrvHistory3D& operator=(const OrvHistory3D&) = delete;
+
+    // Population sizes and concentrations of the cell, as one more step.
+    void recordCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) override;
+    // Allele spectra of the cell's populations for the step just recorded
+    // (monomorph model).
+    void recordSpectra(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) override;
+    // "Iter <iteration>:\t<text>", kept for "events.txt" and echoed to the
+    // error stream.
+    void addEvent(const std::string& text, long long iteration);
+    // Writes every statistics file and empties the per-step records.
+    void swapToDisk();
+
+    // Empties the cell's two statistics files and records the cell as step
+    // 0; in the monomorph model also its spectra and concentration tables.
+    void initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell);
+    // The global concentration tables (monomorph model) and the headers of
+    // the biography files.
+    void completeInitialisation();
+
+    // What the writers read.
+    uint64_t getSizeX() const { return sizeX_; }
+    uint64_t getSizeY() const { return sizeY_; }
+    uint64_t getSizeZ() const { return sizeZ_; }
+    const HistorySources& sources() const { return sources_; }
+    const CellHistory& cellHistory(uint64_t x, uint64_t y, uint64_t z) const { return cells_[flat(x, y, z)]; }
+    // Steps held since the last swap (those of the first cell).
+    std::size_t heldSteps() const { return cells_.empty() ? 0 : cells_.front().heldSteps(); }
+    // Step number of the oldest held step.
+    long long firstHeldStep() const { return static_cast<long long>(sources_.stepCounter) - heldSteps(); }
+    const std::vector<std::string>& getEvents() const { return events_; }
+    // The spectra of population `position` of a cell, or null.
+    const SpectrumSeries* cellSpectrum(uint64_t x, uint64_t y, uint64_t z, std::size_t position) const;
+    // The lattice-wide spectra of registry entry `index`, or null.
+    const SpectrumSeries* globalSpectrum(std::size_t index) const;
+    // Empties both spectra stores (their storage is kept).
+    void clearSpectra();
+    PopulationTotals& totals() { return totals_; }
+    const PopulationTotals& totals() const { return totals_; }
+    // Registry position of a population, -1 if the registry has none.
+    int registryIndexOf(const PolymorphPopulation& population);
+
+private:
+    std::size_t flat(uint64_t x, uint64_t y, uint64_t z) const { return (x * sizeY_ + y) * sizeZ_ + z; }
+    void writeEvents() const;
+    void writePopulationCodes() const;
+
+    uint64_t sizeX_, sizeY_, sizeZ_;
+    HistorySources sources_;
+    std::vector<CellHistory> cells_;
+    std::vector<std::string> events_;
+    // Per cell (x-major), per population position.
+    std::vector<std::vector<SpectrumSeries>> cellSpectra_;
+    // Per registry entry.
+    std::vector<SpectrumSeries> globalSpectra_;
+    PopulationTotals totals_;
+    RegistryLookup registryLookup_;
+};
+
+// What initialisation does to the statistics before the lattice exists:
+// empties "dump.substr.txt" and "popSize.txt" and removes the directories
+// "statistics/spectra" and "statistics/global_spectra" with their contents.
+// A directory that cannot be removed ends the run (ScriptStop).
+void prepareStatistics();

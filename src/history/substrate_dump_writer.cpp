@@ -1,0 +1,98 @@
+#include "history/substrate_dump_writer.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "history/history.h"
+#include "history/number_text.h"
+#include "history/statistics_file.h"
+#include "history/statistics_paths.h"
+#include "space/environment.h"
+#include "space/lattice.h"
+#include "space/substrates_set.h"
+
+namespace {
+
+void appendValues(std::string& text, std::span<const float> values) {
+    for (float value : values) {
+        appendNumber(text, value);
+        text += '\t';
+    }
+}
+
+// Adds cell volume times concentration of every cell to the sums of every
+// held step and substrate: cells one after another (x-major), so each sum
+// is built in the same order as a loop over the cells for that step.
+template <class Concentrations>
+void addCellShares(const OrvHistory3D& history, std::size_t steps, std::size_t count, float cellVolume,
+                   std::vector<float>& sums, Concentrations concentrations) {
+    sums.assign(steps * count, 0.0f);
+    for (uint64_t x = 0; x < history.getSizeX(); ++x) {
+        for (uint64_t y = 0; y < history.getSizeY(); ++y) {
+            for (uint64_t z = 0; z < history.getSizeZ(); ++z) {
+                const CellHistory& series = history.cellHistory(x, y, z);
+                for (std::size_t t = 0; t < steps && t < series.heldSteps(); ++t) {
+                    const std::span<const float> values = concentrations(series, t);
+                    float* sum = sums.data() + t * count;
+                    for (std::size_t s = 0; s < count && s < values.size(); ++s) sum[s] += cellVolume * values[s];
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+void writeSubstrateDump(const OrvHistory3D& history) {
+    const HistorySources& sources = history.sources();
+    const Environment* first = sources.lattice.getCell(0, 0, 0);
+    const float cellVolume = first ? first->getVolume() : 0.0f;
+    const float totalVolume = sources.totalVolume;
+    const auto nsCount = static_cast<std::size_t>(sources.substrates.nsCount);
+    const auto ssCount = static_cast<std::size_t>(sources.substrates.ssCount);
+    const auto ns = [](const CellHistory& c, std::size_t t) { return c.nsConcentrations(t); };
+    const auto ss = [](const CellHistory& c, std::size_t t) { return c.ssConcentrations(t); };
+
+    const std::size_t steps = history.heldSteps();
+    std::vector<float> nsSums, ssSums;
+    addCellShares(history, steps, nsCount, cellVolume, nsSums, ns);
+    addCellShares(history, steps, ssCount, cellVolume, ssSums, ss);
+    std::string text;
+    for (std::size_t t = 0; t < steps; ++t) {
+        text += "NS\t";
+        for (std::size_t s = 0; s < nsCount; ++s) {
+            appendNumber(text, nsSums[t * nsCount + s] / totalVolume);
+            text += '\t';
+        }
+        text += "SS\t";
+        for (std::size_t s = 0; s < ssCount; ++s) {
+            appendNumber(text, ssSums[t * ssCount + s] / totalVolume);
+            text += '\t';
+        }
+        text += '\n';
+    }
+    StatisticsFile file(statistics_paths::kSubstrateDumpFile, StatisticsFile::Mode::Append);
+    file.write(text);
+}
+
+void writeCellSubstrateDumps(const OrvHistory3D& history) {
+    std::string text;
+    for (uint64_t x = 0; x < history.getSizeX(); ++x) {
+        for (uint64_t y = 0; y < history.getSizeY(); ++y) {
+            for (uint64_t z = 0; z < history.getSizeZ(); ++z) {
+                const CellHistory& series = history.cellHistory(x, y, z);
+                text.clear();
+                for (std::size_t t = 0; t < series.heldSteps(); ++t) {
+                    text += "NS\t";
+                    appendValues(text, series.nsConcentrations(t));
+                    text += "SS\t";
+                    appendValues(text, series.ssConcentrations(t));
+                    text += '\n';
+                }
+                StatisticsFile file(statistics_paths::cellSubstrateDumpPath(x, y, z), StatisticsFile::Mode::Append);
+                file.write(text);
+            }
+        }
+    }
+}

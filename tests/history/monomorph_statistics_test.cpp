@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "history/concentration_table.h"
+#include "history/monomorph_population_writer.h"
+#include "history_fixture.h"
+
+namespace {
+
+using namespace history_fixtures;
+using fixtures::gene;
+using fixtures::genome;
+
+std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+const std::string kHeaderLines = "Gene allelic values " + spaces(5) + spaces(87) + "Concentration" + spaces(5) +
+                                 "PartOfPopulationSize\n" + "nSS util. genes" + spaces(5) + "SS util. genes" +
+                                 spaces(6) + "SS prod. genes" + spaces(6) + "Immune genes" + spaces(8) +
+                                 "Chemotaxis genes" + spaces(4) + "\n";
+const std::string kNoGenes = "No such genes" + spaces(7);
+
+class MonomorphFiles : public ScratchDirectory {
+protected:
+    SettingsSnapshot settings;
+    fixtures::ModelType monomorph{1};
+};
+
+TEST_F(MonomorphFiles, PopulationSnapshotLayout) {
+    // One N gene with two alleles and one S gene: genotypes of 100 and 200.
+    PolymorphPopulation population(
+        1, 1, 300, genome({gene(0, 0, {1.2345678f, 2.3456789f}, {1, 2})}, {gene(0, 1, {3})}), fixtures::traits());
+    ASSERT_EQ(population.getGenotypes().size(), 2u);
+    std::ostringstream living;
+    writeMonomorphPopulation(living, population, 5);
+    // Six digits up to the first share, seven from there on; no final line end.
+    EXPECT_EQ(living.str(), kHeaderLines + "1.23457" + spaces(13) + "3" + spaces(19) + kNoGenes + kNoGenes +
+                                kNoGenes + "\t0.3333333" + spaces(22) + "100\n" + "2.345679" + spaces(12) + "3" +
+                                spaces(19) + kNoGenes + kNoGenes + kNoGenes + "\t0.6666667" + spaces(22) + "200\n" +
+                                "\nPopulationSize on 5 generation is equal to 300");
+
+    population.getGenotypes().clear();
+    std::ostringstream withoutGenotypes;
+    writeMonomorphPopulation(withoutGenotypes, population, 5);
+    EXPECT_EQ(withoutGenotypes.str(), kHeaderLines + "\nPopulationSize on 5 generation is equal to 300");
+
+    population.setSize(0);
+    std::ostringstream dead;
+    writeMonomorphPopulation(dead, population, 5);
+    EXPECT_EQ(dead.str(), "Population is dead, concentrations are equal to 0\n");
+}
+
+TEST_F(MonomorphFiles, SnapshotNamesCarryTheGenerationPaddedToSixDigits) {
+    const struct {
+        unsigned long long generation;
+        const char* digits;
+    } cases[] = {{0, "000000"}, {99, "000099"}, {100000, "100000"}, {1000000, "1000000"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(monomorphPopulationPath(0, 1, 0, 1, c.generation),
+                  std::string("statistics/monomorph_population/1.2.1.monomorphPop2_on_") + c.digits +
+                      "_generation.txt");
+    }
+}
+
+// A 1x1x2 lattice: "Alpha" (N gene "g", alleles 1 and 2 at 1:3) lives in the
+// first cell only; "Beta" (S gene "s", allele 7) has size 0 everywhere.
+class MonomorphRun : public MonomorphFiles {
+protected:
+    void SetUp() override {
+        MonomorphFiles::SetUp();
+        model.declare("Alpha", genome({gene(0, 0, {1, 2}, {1, 3}, "g")}), 100);
+        model.declare("Beta", genome({}, {gene(0, 1, {7}, {1}, "s")}), 0);
+        model.build(0, 0, 0, {100, 0}, 1, 1);
+        model.build(0, 0, 1, {0, 0}, 1, 1);
+        model.start();
+    }
+
+    PolymorphPopulation& alpha() { return *model.cell(0, 0, 0).getCommunity().getPopulations()[0]; }
+
+    SmallModel model{1, 1, 2};
+    CaptureStdout out;
+};
+
+TEST_F(MonomorphRun, ConcentrationTablesWidenAndNormalise) {
+    const std::string cellAlpha = "statistics/monomorph_concentration/1.1.1.monomorphConcentrationPop1_g.txt";
+    const std::string emptyCellAlpha = "statistics/monomorph_concentration/1.1.2.monomorphConcentrationPop1_g.txt";
+    const std::string globalAlpha = "statistics/global_monomorph_concentration/monomorphConcentrationPop1_g.txt";
+    const std::string globalBeta = "statistics/global_monomorph_concentration/monomorphConcentrationPop2_s.txt";
+    EXPECT_EQ(read(cellAlpha), "Al.values:\t1\t2\n");
+    EXPECT_EQ(read(globalAlpha), "Al.values:\t1\t2\n");
+    EXPECT_EQ(read(globalBeta), "Al.values:\t7\n");
+    model.history->swapToDisk(); // step 0
+
+    // Step 1: 2.0009 joins the allele 2; 5 and 9 are new. Step 2: 9 is gone.
+    GenotypeList& genotypes = alpha().getGenotypes();
+    genotypes.push_back({30, {{{2.0009f}, {}, {}, {}, {}}}});
+    genotypes.push_back({50, {{{5}, {}, {}, {}, {}}}});
+    genotypes.push_back({20, {{{9}, {}, {}, {}, {}}}});
+    alpha().setSize(200);
+    model.recordStep();
+    genotypes.pop_back();
+    alpha().setSize(180);
+    model.recordStep();
+    model.history->swapToDisk();
+
+    EXPECT_EQ(read(cellAlpha), "Al.values:\t1\t2\t5\n"
+                               "0\t0.25\t0.75\t0\n"
+                               "1\t0.125\t0.525\t0.25\n"
+                               "2\t0.1389\t0.5833\t0.2778\n");
+    EXPECT_EQ(read(globalAlpha), read(cellAlpha));
+    // A population of size 0 has all shares 0; a total of 0 gives 0.
+    EXPECT_EQ(read(emptyCellAlpha), "Al.values:\t1\t2\n0\t0\t0\n1\t0\t0\n2\t0\t0\n");
+    EXPECT_EQ(read(globalBeta), "Al.values:\t7\n0\t0\n1\t0\n2\t0\n");
+
+    EXPECT_EQ(read("statistics/monomorph_population/1.1.2.monomorphPop1_on_000002_generation.txt"),
+              "Population is dead, concentrations are equal to 0\n");
+    EXPECT_TRUE(std::filesystem::exists(
+        "statistics/monomorph_population/1.1.1.monomorphPop1_on_000000_generation.txt"));
+    EXPECT_EQ(out.text(), "Iter #0 swapping history to disk\nIter #2 swapping history to disk\n");
+}
+
+TEST_F(MonomorphRun, GlobalSharesAreOfTheLatticeTotal) {
+    model.history->swapToDisk();
+    // The second cell now holds 100 organisms of allele 2 as well.
+    PolymorphPopulation& second = *model.cell(0, 0, 1).getCommunity().getPopulations()[0];
+    second.getGenotypes() = {{0, {{{1}, {}, {}, {}, {}}}}, {100, {{{2}, {}, {}, {}, {}}}}};
+    second.setSize(100);
+    model.recordStep();
+    model.history->swapToDisk();
+    EXPECT_EQ(read("statistics/global_monomorph_concentration/monomorphConcentrationPop1_g.txt"),
+              "Al.values:\t1\t2\n0\t0.25\t0.75\n1\t0.125\t0.875\n");
+    EXPECT_EQ(read("statistics/monomorph_concentration/1.1.2.monomorphConcentrationPop1_g.txt"),
+              "Al.values:\t1\t2\n0\t0\t0\n1\t0\t1\n");
+}
+
+TEST_F(MonomorphRun, MissingTablesAreMadeFromTheCurrentSpectrum) {
+    const std::string cellAlpha = "statistics/monomorph_concentration/1.1.1.monomorphConcentrationPop1_g.txt";
+    std::filesystem::remove(cellAlpha);
+    write("statistics/global_monomorph_concentration/monomorphConcentrationPop1_g.txt", "");
+    model.history->swapToDisk();
+    EXPECT_EQ(read(cellAlpha), "Al.values:\t1\t2\n0\t0.25\t0.75\n");
+    EXPECT_EQ(read("statistics/global_monomorph_concentration/monomorphConcentrationPop1_g.txt"),
+              "Al.values:\t1\t2\n0\t0.25\t0.75\n");
+}
+
+TEST(ConcentrationTable, WideningCases) {
+    const AlleleList current = {{1, 0.5}, {2, 0.25}, {3.0005f, 0.25}};
+    const struct {
+        const char* name;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"new value gets a column of zeros", "Al.values:\t1\t3\n0\t0.5\t0.5\n", "Al.values:\t1\t3\t2\n0\t0.5\t0.5\t0\n"},
+        {"nothing new leaves the bytes", "Al.values:\t1\t2\t3\n0\t1\t0\t0\n", "Al.values:\t1\t2\t3\n0\t1\t0\t0\n"},
+        {"text after the last line end is dropped", "Al.values:\t1\t2\t3\n0\t1\t0\t0\n1\t0.", "Al.values:\t1\t2\t3\n0\t1\t0\t0\n"},
+        {"empty header line", "\n0\t1\n", "Al.values:\t1\t2\t3.0005\n0\t1\n"},
+        {"header line missing", "0\t1\n", "Al.values:\t1\t2\t3.0005\n0\t1\n"},
+        {"empty table", "", "Al.values:\t1\t2\t3.0005\n"},
+    };
+    const auto dir = std::filesystem::temp_directory_path() / ("microcosm-table-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& c : cases) {
+        const std::string path = (dir / "table.txt").string();
+        std::ofstream(path, std::ios::binary) << c.before;
+        concentration_table::widen(path, current);
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), c.after) << c.name;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ConcentrationTable, DataLineTakesTheFirstMatchWithFourDigits) {
+    std::string line;
+    concentration_table::appendLine(line, 12, {2, 4, 8}, {{2.0005f, 1.0 / 3}, {1.9996f, 0.5}, {8.001f, 0.25}});
+    EXPECT_EQ(line, "12\t0.3333\t0\t0\n");
+    line.clear();
+    concentration_table::appendLine(line, 3, {2}, {{2, 50}}, 0.0);
+    EXPECT_EQ(line, "3\t0\n");
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "history/biography_writer.h"
+#include "driver/script_stop.h"
+#include "history/history.h"
+#include "history_fixture.h"
+
+namespace {
+
+using namespace history_fixtures;
+using fixtures::gene;
+using fixtures::genome;
+
+class StatisticsFiles : public ScratchDirectory {
+protected:
+    // A 2x1x1 lattice, total volume 2e-3 (1e-3 per cell), two declared
+    // populations; cell 1 holds {100, 50}, cell 2 {300, 0}.
+    void SetUp() override {
+        ScratchDirectory::SetUp();
+        model.declare("Alpha", genome({gene(0, 0)}), 400);
+        model.declare("Beta", genome({}, {gene(0, 1)}), 50);
+        model.build(0, 0, 0, {100, 50}, 1.5f, 0.25f);
+        model.build(1, 0, 0, {300, 0}, 2.5f, 0.75f);
+    }
+
+    SmallModel model{2, 1, 1};
+};
+
+TEST_F(StatisticsFiles, InitialisationEmptiesTheFilesAndRebuildsTheDirectories) {
+    write("popSize.txt", "old\n");
+    write("dump.substr.txt", "old\n");
+    std::filesystem::create_directories("statistics/spectra/inner");
+    write("statistics/spectra/inner/left.txt", "x");
+    write("statistics/global_spectra/left.txt", "x");
+    write("statistics/1.1.1_popSize.txt", "old\n");
+
+    model.start();
+
+    EXPECT_EQ(read("popSize.txt"), "");
+    EXPECT_EQ(read("dump.substr.txt"), "");
+    EXPECT_EQ(read("statistics/1.1.1_popSize.txt"), "");
+    EXPECT_EQ(read("statistics/2.1.1_dump.substr.txt"), "");
+    EXPECT_TRUE(std::filesystem::is_empty("statistics/spectra"));
+    EXPECT_TRUE(std::filesystem::is_empty("statistics/global_spectra"));
+    EXPECT_EQ(read("statistics/biography/Glc.txt"), "Glc\t(1, 1, 1)\t(2, 1, 1)\t\n");
+    EXPECT_EQ(read("statistics/biography/Beta.txt"), "Beta\t(1, 1, 1)\t(2, 1, 1)\t\n");
+}
+
+TEST_F(StatisticsFiles, TwoSwapsWriteEveryHeldStepOnce) {
+    model.start();
+    CaptureStdout out;
+    CaptureStderr err;
+    model.history->swapToDisk(); // step 0 only
+    EXPECT_EQ(read("events.txt"), "");
+
+    model.history->addEvent("Flow became 1", 1);
+    model.setState(0, 0, 0, {120, 40}, 1.25f, 0.5f);
+    model.setState(1, 0, 0, {280, 20}, 2.0f, 1.0f);
+    model.recordStep(); // step 1
+    // A kind that appeared later: in the registry and in the second cell.
+    model.registry.addPhagePopulation({gene(1, 4)}, 1e6);
+    model.cell(1, 0, 0).getCommunity().addPhagePopulation({gene(1, 4)}, 1000);
+    model.history->addEvent("Virus 2 of size 1000 added\n", 2);
+    model.recordStep(); // step 2
+    model.history->swapToDisk();
+
+    EXPECT_EQ(out.text(), "Iter #0 swapping history to disk\nIter #2 swapping history to disk\n");
+    EXPECT_EQ(err.text(), "Iter 1:\tFlow became 1\nIter 2:\tVirus 2 of size 1000 added\n\n");
+    EXPECT_EQ(read("events.txt"), "Iter 1:\tFlow became 1\nIter 2:\tVirus 2 of size 1000 added\n\n");
+
+    // Columns follow the registry; lines of an earlier swap keep their width.
+    EXPECT_EQ(read("popSize.txt"), "400\t50\t\n400\t60\t0\t\n400\t60\t1000\t\n");
+    EXPECT_EQ(read("statistics/1.1.1_popSize.txt"), "100\t50\t\n120\t40\t0\t\n120\t40\t0\t\n");
+    EXPECT_EQ(read("statistics/2.1.1_popSize.txt"), "300\t0\t\n280\t20\t0\t\n280\t20\t1000\t\n");
+    EXPECT_EQ(read("statistics/1.1.1_dump.substr.txt"),
+              "NS\t1.5\tSS\t0.25\t\nNS\t1.25\tSS\t0.5\t\nNS\t1.25\tSS\t0.5\t\n");
+    EXPECT_EQ(read("statistics/2.1.1_dump.substr.txt"), "NS\t2.5\tSS\t0.75\t\nNS\t2\tSS\t1\t\nNS\t2\tSS\t1\t\n");
+
+    EXPECT_EQ(read("statistics/biography/Glc.txt"),
+              "Glc\t(1, 1, 1)\t(2, 1, 1)\t\n0\t1.5\t2.5\t\n1\t1.25\t2\t\n2\t1.25\t2\t\n");
+    EXPECT_EQ(read("statistics/biography/Ace.txt"),
+              "Ace\t(1, 1, 1)\t(2, 1, 1)\t\n0\t0.25\t0.75\t\n1\t0.5\t1\t\n2\t0.5\t1\t\n");
+    EXPECT_EQ(read("statistics/biography/Alpha.txt"),
+              "Alpha\t(1, 1, 1)\t(2, 1, 1)\t\n0\t100\t300\t\n1\t120\t280\t\n2\t120\t280\t\n");
+    EXPECT_EQ(read("statistics/biography/Beta.txt"),
+              "Beta\t(1, 1, 1)\t(2, 1, 1)\t\n0\t50\t0\t\n1\t40\t20\t\n2\t40\t20\t\n");
+    // Named by kind and number, no header, "0" where and when it was absent.
+    EXPECT_EQ(read("statistics/biography/Phage3.txt"), "1\t0\t0\t\n2\t0\t1000\t\n");
+
+    EXPECT_EQ(read("popCodes.txt"), "Polymorph populations codes\n"
+                                    "P1:\t| 1 | 0 | 0 | immune: 0 | phages: 0 | chemotaxis: 0 |\n"
+                                    "P2:\t| 0 | 1 | 0 | immune: 0 | phages: 0 | chemotaxis: 0 |\n"
+                                    "P3:\t| | | | immune: 0 | phages: 2 | chemotaxis: 0 |\n");
+
+    // A swap holding nothing appends nothing and empties "events.txt".
+    model.history->swapToDisk();
+    EXPECT_EQ(read("events.txt"), "");
+    EXPECT_EQ(read("popSize.txt"), "400\t50\t\n400\t60\t0\t\n400\t60\t1000\t\n");
+}
+
+TEST_F(StatisticsFiles, SubstrateDumpIsTheVolumeWeightedMeanInSinglePrecision) {
+    SmallModel three(3, 1, 1, 0.173f);
+    three.declare("Alpha", genome({gene(0, 0)}), 1);
+    three.build(0, 0, 0, {1}, 2.37f, 1.0f);
+    three.build(1, 0, 0, {1}, 0.12f, 2.0f);
+    three.build(2, 0, 0, {1}, 0.35f, 4.0f);
+    three.start();
+    CaptureStdout out;
+    three.history->swapToDisk();
+    // (v * 2.37 + v * 0.12 + v * 0.35) / 0.173 with v = 0.173 / 3, all in
+    // single precision; in double precision the mean would read 0.946667.
+    EXPECT_EQ(read("dump.substr.txt"), "NS\t0.946666\tSS\t2.33333\t\n");
+}
+
+TEST_F(StatisticsFiles, NamesOfLaterRegistryEntriesFollowTheirKind) {
+    model.start();
+    CaptureStderr err; // the registry's own remarks on the templates
+    model.registry.addPhagePopulation({gene(3, 4)}, 1e6);
+    model.registry.addInfectedPopulation(genome({gene(0, 0)}), 10, *model.registry.getPopulations()[0],
+                                         {gene(3, 4)}, 5);
+    EXPECT_EQ(populationBiographyPath(*model.history, 1), "statistics/biography/Beta.txt");
+    EXPECT_EQ(populationBiographyPath(*model.history, 2), "statistics/biography/Phage3.txt");
+    EXPECT_EQ(populationBiographyPath(*model.history, 3), "statistics/biography/Inf4.txt");
+}
+
+TEST_F(StatisticsFiles, AFileThatCannotBeWrittenIsReportedOncePerRunAndTheRestIsWritten) {
+    model.start();
+    std::filesystem::remove("statistics/1.1.1_popSize.txt");
+    std::filesystem::create_directory("statistics/1.1.1_popSize.txt");
+    CaptureStdout out;
+    CaptureStderr err;
+    model.history->swapToDisk();
+    model.recordStep();
+    model.history->swapToDisk();
+
+    EXPECT_EQ(err.text(), "Warning! Statistics file statistics/1.1.1_popSize.txt cannot be written: Is a directory\n");
+    EXPECT_EQ(read("statistics/2.1.1_popSize.txt"), "300\t0\t\n300\t0\t\n");
+    EXPECT_EQ(read("popSize.txt"), "400\t50\t\n400\t50\t\n");
+}
+
+TEST_F(StatisticsFiles, ADirectoryThatCannotBeMadeStopsTheRunWithItsReason) {
+    write("statistics", "a file where the directory belongs");
+    EXPECT_THROW(model.makeHistory(), ScriptStop);
+}
+
+} // namespace
