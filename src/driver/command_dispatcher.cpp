@@ -3,6 +3,7 @@
 #include "driver/environment_commands.h"
 #include "driver/instruction.h"
 #include "driver/script_stop.h"
+#include "driver/value_parsers.h"
 #include "population/add_phage_command.h"
 #include "space/substrate_pattern_commands.h"
 
@@ -14,8 +15,17 @@ namespace {
 using Command = void (*)(const std::string& value, OrvProcessor3D& processor);
 
 // Every command with its synonyms.
+void iterateCommand(const std::string& value, OrvProcessor3D& processor) { processor.iterate(readCount(value)); }
+
+void iterateStochasticCommand(const std::string& value, OrvProcessor3D& processor) {
+    processor.iterateStochastic(readCount(value));
+}
+
 const std::unordered_map<std::string_view, Command>& commandTable() {
     static const std::unordered_map<std::string_view, Command> table{
+        {"ITERATE", iterateCommand},
+        {"S_ITERATE", iterateStochasticCommand},
+        {"STOCHASTIC", iterateStochasticCommand},
         {"SET_NSPEC_CONCENTRATION", setInflowCommand},
         {"SET_NSSC", setInflowCommand},
         {"SET_NS", setInflowCommand},

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class Environment;
+class InfectedPolymorphPopulation;
 class OrvHistory3D;
 
 enum class SubstrateKind { Nonspecific, Specific };
@@ -38,6 +40,11 @@ public:
     virtual RunOutcome runScript();
     // Builds the model at "end declare".
     virtual void initModel();
+    // ITERATE: `count` iterations of every cell step, the lattice step and
+    // its post-step. S_ITERATE: the same with random mutation, transfer and
+    // gene loss drawn in every cell.
+    virtual void iterate(uint64_t count);
+    virtual void iterateStochastic(uint64_t count);
     virtual ~OrvProcessor3D();
 
     // One line of the declaration block; a block parser advances `index` to
@@ -118,6 +125,20 @@ private:
     GeneticSpectrumVector readGene(const std::string& line, int type) const;
     void declareItemDistribution(const std::string& value);
     void finishItemNames(bool distributionSeen, std::size_t item, const char* suffix);
+
+    // Every this many iterations of a command the history goes to disk.
+    uint64_t swapPeriod() const;
+    // Adds to the registry a copy of every population a cell step reported new.
+    void registerNewPopulations(const std::vector<InfectedPolymorphPopulation*>& newPopulations);
+    // Runs the drawn random events of one cell, in the order mutation, transfer, loss.
+    void applyRandomEvents(Environment& cell, bool mutation, bool transfer, bool loss);
+    // Visits the cells of the iteration box, x outermost, z fastest.
+    template <typename Visit>
+    void forEachCellOfRegion(Visit visit) {
+        for (uint64_t x = regionBegin[0]; x < regionEnd[0]; ++x)
+            for (uint64_t y = regionBegin[1]; y < regionEnd[1]; ++y)
+                for (uint64_t z = regionBegin[2]; z < regionEnd[2]; ++z) visit(*lattice->getCell(x, y, z));
+    }
 
     // Pieces of the model's initialisation.
     void checkLatticeSize() const;

@@ -1,0 +1,80 @@
+#include "driver/orv_processor.h"
+
+#include "driver/random_generator.h"
+#include "driver/script_stop.h"
+#include "history/history.h"
+#include "population/community.h"
+#include "population/infected_polymorph_population.h"
+#include "space/environment.h"
+#include "space/population_model.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// How a stochastic probability becomes a period: a draw r fires when
+// r % period == 0.
+int truncatedPeriod(float probability) { return static_cast<int>(1.0 / static_cast<double>(probability)); }
+
+} // namespace
+
+uint64_t OrvProcessor3D::swapPeriod() const {
+    // The history swaps to disk at least every 1000 and at most every 100
+    // iterations, more often for larger lattices.
+    const int cells = sizeX * sizeY * sizeZ;
+    int period = 10000 / cells;
+    if (period < 100) period = 100;
+    if (period > 1000) period = 1000;
+    return static_cast<uint64_t>(period);
+}
+
+void OrvProcessor3D::registerNewPopulations(const std::vector<InfectedPolymorphPopulation*>& newPopulations) {
+    Environment* firstCell = lattice->getCell(0, 0, 0);
+    for (InfectedPolymorphPopulation* population : newPopulations)
+        if (population != nullptr) declaredCommunity.addCopy(population->getSize(), *population, firstCell);
+}
+
+void OrvProcessor3D::iterate(uint64_t count) {
+    if (count == 0 || !lattice) return;
+    requireSupportedModelType();
+    const uint64_t period = swapPeriod();
+    for (uint64_t i = 0; i < count; ++i) {
+        if (i % period == 0) history->swapToDisk();
+        forEachCellOfRegion([this](Environment& cell) { registerNewPopulations(cell.step()); });
+        lattice->latticeStep();
+        lattice->postStep(*history);
+        ++stepCounter;
+    }
+}
+
+void OrvProcessor3D::iterateStochastic(uint64_t count) {
+    RandomGenerator::reseedFromClock();
+    if (count == 0 || !lattice) return;
+    requireSupportedModelType();
+    if (mutationProbability > 1 || geneLossProbability > 1)
+        throw ScriptStop("MUT_PROBABILITY and GENE_LOSS_PROBABILITY must not exceed 1 (they are " +
+                         std::to_string(mutationProbability) + " and " + std::to_string(geneLossProbability) + ")");
+    const int transferPeriod =
+        hgtProbability == 0 ? -1 : static_cast<int>(std::ceil(1.0 / static_cast<double>(hgtProbability)));
+    const uint64_t period = swapPeriod();
+    for (uint64_t i = 0; i < count; ++i) {
+        if (i % period == 0) history->swapToDisk();
+        forEachCellOfRegion([&](Environment& cell) {
+            registerNewPopulations(cell.step());
+            // All three decisions are drawn before any event is applied.
+            const bool mutation =
+                mutationProbability != 0 && RandomGenerator::draw() % truncatedPeriod(mutationProbability) == 0;
+            const int transferDraw = RandomGenerator::draw();
+            const bool transfer = hgtProbability != 0 && transferDraw % transferPeriod == 0;
+            const bool loss =
+                geneLossProbability != 0 && RandomGenerator::draw() % truncatedPeriod(geneLossProbability) == 0;
+            applyRandomEvents(cell, mutation, transfer, loss);
+        });
+        lattice->latticeStep();
+        lattice->postStep(*history);
+        ++stepCounter;
+    }
+}
+
+void OrvProcessor3D::applyRandomEvents(Environment&, bool, bool, bool) {}
