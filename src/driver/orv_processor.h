@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/cell_coordinates.h"
 #include "driver/distributions.h"
 #include "population/community.h"
 #include "space/lattice.h"
@@ -67,6 +68,13 @@ public:
     // Records a change of the model made by a command: "Iter n:\t" and the
     // text, with the current iteration counter.
     void recordEvent(const std::string& text);
+
+    // Matching a cell's populations with registry entries by genome
+    // identifier: the cell's position of registry entry `registryIndex`, and
+    // the registry position of the cell's population `cellIndex`; -1 when
+    // there is none (or no such cell).
+    int findCellPopulation(const CellCoordinates& cell, int registryIndex) const;
+    int findRegistryIndex(const CellCoordinates& cell, int cellIndex) const;
 
     // The user-defined cell entries of every item of one kind: 'N' and 'S'
     // substrates, 'P' populations.
