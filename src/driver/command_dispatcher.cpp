@@ -5,6 +5,9 @@
 #include "driver/script_stop.h"
 #include "driver/value_parsers.h"
 #include "population/add_phage_command.h"
+#include "population/gene_loss_command.h"
+#include "population/horizontal_transfer_command.h"
+#include "population/mutation_command.h"
 #include "space/substrate_pattern_commands.h"
 
 #include <string_view>
@@ -33,6 +36,13 @@ const std::unordered_map<std::string_view, Command>& commandTable() {
         {"SET_F", setFlowCommand},
         {"BUFFER_ON", bufferOnCommand},
         {"BUFFER_OFF", bufferOffCommand},
+        {"MUTATION", mutationCommand},
+        {"MUT", mutationCommand},
+        {"HT", horizontalTransferCommand},
+        {"HGT", horizontalTransferCommand},
+        {"HOR_PER", horizontalTransferCommand},
+        {"HORIZONTAL_TRANSFER", horizontalTransferCommand},
+        {"GENE_LOSS", geneLossCommand},
         {"SUB_CYCLE", subCycleCommand},
         {"SUB_WAVE", subWaveCommand},
         {"ADD_PHAGE", addPhageCommand},

@@ -1,10 +1,12 @@
 #include "driver/orv_processor.h"
 
+#include "driver/active_region.h"
 #include "driver/random_generator.h"
 #include "driver/script_stop.h"
 #include "history/history.h"
 #include "population/community.h"
 #include "population/infected_polymorph_population.h"
+#include "population/stochastic_events.h"
 #include "space/environment.h"
 #include "space/population_model.h"
 
@@ -41,7 +43,9 @@ void OrvProcessor3D::iterate(uint64_t count) {
     const uint64_t period = swapPeriod();
     for (uint64_t i = 0; i < count; ++i) {
         if (i % period == 0) history->swapToDisk();
-        forEachCellOfRegion([this](Environment& cell) { registerNewPopulations(cell.step()); });
+        forEachRegionCell(*this, [this](const CellCoordinates&, Environment& cell) {
+            registerNewPopulations(cell.step());
+        });
         lattice->latticeStep();
         lattice->postStep(*history);
         ++stepCounter;
@@ -60,7 +64,7 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
     const uint64_t period = swapPeriod();
     for (uint64_t i = 0; i < count; ++i) {
         if (i % period == 0) history->swapToDisk();
-        forEachCellOfRegion([&](Environment& cell) {
+        forEachRegionCell(*this, [&](const CellCoordinates& at, Environment& cell) {
             registerNewPopulations(cell.step());
             // All three decisions are drawn before any event is applied.
             const bool mutation =
@@ -69,12 +73,12 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
             const bool transfer = hgtProbability != 0 && transferDraw % transferPeriod == 0;
             const bool loss =
                 geneLossProbability != 0 && RandomGenerator::draw() % truncatedPeriod(geneLossProbability) == 0;
-            applyRandomEvents(cell, mutation, transfer, loss);
+            if (mutation) mutateAtRandom(at, *this);
+            if (transfer) transferAtRandom(at, *this);
+            if (loss) loseGenesAtRandom(at, *this);
         });
         lattice->latticeStep();
         lattice->postStep(*history);
         ++stepCounter;
     }
 }
-
-void OrvProcessor3D::applyRandomEvents(Environment&, bool, bool, bool) {}

@@ -138,16 +138,6 @@ private:
     uint64_t swapPeriod() const;
     // Adds to the registry a copy of every population a cell step reported new.
     void registerNewPopulations(const std::vector<InfectedPolymorphPopulation*>& newPopulations);
-    // Runs the drawn random events of one cell, in the order mutation, transfer, loss.
-    void applyRandomEvents(Environment& cell, bool mutation, bool transfer, bool loss);
-    // Visits the cells of the iteration box, x outermost, z fastest.
-    template <typename Visit>
-    void forEachCellOfRegion(Visit visit) {
-        for (uint64_t x = regionBegin[0]; x < regionEnd[0]; ++x)
-            for (uint64_t y = regionBegin[1]; y < regionEnd[1]; ++y)
-                for (uint64_t z = regionBegin[2]; z < regionEnd[2]; ++z) visit(*lattice->getCell(x, y, z));
-    }
-
     // Pieces of the model's initialisation.
     void checkLatticeSize() const;
     void checkDistributionLists() const;
