@@ -126,6 +126,9 @@ void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
     }
 
     finishItemNames(distributionSeen, item, "");
+    // Without INCREASER the population uses the symbiotic strategy: its
+    // identifier says so, and so must the strategy that grows it.
+    if (trophicName.empty()) trophicName = "SYMBIOTIC";
     PopulationGenome genome(trophicName, synthesisName, genes[0], genes[1], genes[2], genes[3], genes[4],
                             registryIndexLookup());
     declaredCommunity.addNewPopulation(static_cast<int>(nsCount), static_cast<int>(ssCount), genome, size, motility,
