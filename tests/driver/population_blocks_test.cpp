@@ -30,6 +30,7 @@ TEST(PopulationBlock, DefaultsOfABlockWithOnlyItsSize) {
     EXPECT_EQ(population.getSSCapacity(), 5e5);
     EXPECT_EQ(const_cast<PolymorphPopulation&>(population).getProductionRate(), 1e7);
     EXPECT_EQ(population.getGeneCount(), 0);
+    EXPECT_EQ(population.getTrophicStrategyName(), "SYMBIOTIC"); // no INCREASER key
     EXPECT_EQ(processor.populationNames, (std::vector<std::string>{"P1"}));
     EXPECT_EQ(processor.populationDistributions, (std::vector<std::string>{"HOMOGENEOUS"}));
 }
