@@ -42,3 +42,26 @@ TEST_F(CommandRun, CommandWithoutItsValueStopsTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandRun, BuffersHoldAConcentrationInOneCell) {
+    Result result = runScript("declare\nDIMENSION = 3D: 1x1x2\nNONSPECIFIC = 1\nSPECIFIC = 1\nSUBSTRATES_NS = 1\n"
+                              "SUBSTRATES_SS = 1\nVOLUME = 2\nend declare\n"
+                              "BUFFER_ON = LOCATION:(1,1,2);N:1:0.5\n"
+                              "BUFFER_ON = LOCATION:(1,1,1);n:1:0.25\n" // lower case: the specific substrate
+                              "BUFFER_ON = LOCATION:(1,1,3);N:1:0.5\n"
+                              "BUFFER_ON = N:1:0.5\n"
+                              "BUFFER_ON = LOCATION:(1,1,1);N:1\n"
+                              "ITERATE = 1\n"
+                              "BUFFER_OFF = LOCATION:(1,1,2);N:1\n"
+                              "ITERATE = 1\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(readFile("log.txt"), "Warning! No cell (1,1,3) in the lattice for the BUFFER_ON instruction (nothing done)\n"
+                                   "You must specify location in command BUFFER_ON!\n"
+                                   "Wrong number of arguments in command BUFFER_ON: 2\n");
+    EXPECT_EQ(readFile("statistics/1.1.2_dump.substr.txt"), "NS\t1\tSS\t1\t\nNS\t0.5\tSS\t1\t\nNS\t0.5\tSS\t1\t\n");
+    EXPECT_EQ(readFile("statistics/1.1.1_dump.substr.txt"), "NS\t1\tSS\t1\t\nNS\t1\tSS\t0.25\t\nNS\t1\tSS\t0.25\t\n");
+}
+
+} // namespace
