@@ -123,3 +123,26 @@ TEST(ExampleGallery, EveryExampleIsRunByTheTestsAndListedInTheReadme) {
 }
 
 } // namespace
+
+namespace {
+
+using HelpRun = RunFixture;
+
+TEST_F(HelpRun, ListsTheDocumentationAndTheExamplesThatExist) {
+    Result result = run({"--help"});
+    ASSERT_EQ(result.status, 0);
+    std::smatch found;
+    std::string rest = result.out;
+    std::vector<std::string> listed;
+    while (std::regex_search(rest, found, std::regex(R"((docs|examples)/[A-Za-z0-9_-]+\.md)"))) {
+        listed.push_back(found.str());
+        rest = found.suffix();
+    }
+    for (const char* expected : {"docs/first-model.md", "docs/script-language.md", "docs/output-files.md",
+                                 "docs/plugins.md", "examples/README.md"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), expected), listed.end()) << expected;
+    for (const std::string& file : listed)
+        EXPECT_TRUE(fs::exists(fs::path(MICROCOSM_SOURCE_DIR) / file)) << file << " is listed but missing";
+}
+
+} // namespace
