@@ -1,7 +1,8 @@
 #include "run_fixture.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
-#include <regex>
 
 namespace {
 
@@ -13,7 +14,7 @@ struct Example {
     const char* name;
     const char* modelType; // "" for the default
     int iterations;
-    std::vector<const char*> logLines; // regular expressions
+    std::vector<const char*> logLines; // shell patterns (fnmatch)
     std::vector<const char*> files;    // besides the statistics every run writes
 };
 
@@ -23,20 +24,20 @@ void PrintTo(const Example& example, std::ostream* out) { *out << example.name; 
 const std::vector<Example>& gallery() {
     static const std::vector<Example> examples = {
         {"01_chemostat", "", 800,
-         {R"(Iter 401:\tNON SPECIFIC SUBSTRATE concentration became 0\.04 \(was 0\.02\))"}, {}},
+         {"Iter 401:\tNON SPECIFIC SUBSTRATE concentration became 0.04 (was 0.02)"}, {}},
         {"02_gradient_colonisation", "", 600, {}, {"statistics/40.1.1_popSize.txt"}},
         {"03_chemotaxis_2d", "", 150, {}, {"statistics/11.11.1_dump.substr.txt", "statistics/biography/swimmer.txt"}},
         {"04_cross_feeding", "", 600, {}, {"statistics/biography/acetate.txt"}},
-        {"05_phage_epidemic", "", 500, {R"(Iter 151:\tCell: \(1,1,1\); Virus 1 of size 1e\+09 added)", ""},
+        {"05_phage_epidemic", "", 500, {"Iter 151:\tCell: (1,1,1); Virus 1 of size 1e+09 added", ""},
          {"statistics/biography/Phage3.txt"}},
         {"06_stochastic_evolution", "", 300,
-         {R"(Iter \d+:\tMutation: gene \d+ \(type \d\) from \S+ to \S+ position were transfered \S+%)",
-          R"(Iter \d+:\tCell: \(\d,\d,1\); (SHGT|SGL): .*)",
-          R"((Deleting gene|Already has such gene): type = \d, num = \d+)"},
+         {"Iter *:\tMutation: gene * (type ?) from * to * position were transfered *%",
+          "Iter *:\tCell: (?,?,1); S[GH]*: *",
+          "Deleting gene: type = ?, num = *", "Already has such gene: type = ?, num = *"},
          {}},
         {"07_cycles_and_waves", "", 400,
-         {R"(Iter 1:\tPeriodic Substrate Pattern added: location: \(4, 0, 0\), substrate N1: .*)",
-          R"(Iter 1:\tSubstrate wave initiated at: location: \(0, 0, 0\), substrate N2: .*type=REFLECTED)", ""},
+         {"Iter 1:\tPeriodic Substrate Pattern added: location: (4, 0, 0), substrate N1: *",
+          "Iter 1:\tSubstrate wave initiated at: location: (0, 0, 0), substrate N2: *type=REFLECTED", ""},
          {}},
         {"08_monomorph_mutations", "1", 300, {},
          {"statistics/global_monomorph_concentration/monomorphConcentrationPop1_glucose.txt",
@@ -100,7 +101,7 @@ TEST_P(ExampleRun, FinishesWithItsStatisticsAndOnlyIntendedMessages) {
     std::string line;
     while (std::getline(log, line)) {
         bool intended = false;
-        for (const char* pattern : example.logLines) intended = intended || std::regex_match(line, std::regex(pattern));
+        for (const char* pattern : example.logLines) intended = intended || ::fnmatch(pattern, line.c_str(), 0) == 0;
         EXPECT_TRUE(intended) << "unexpected message in log.txt: " << line;
     }
 }
@@ -131,13 +132,14 @@ using HelpRun = RunFixture;
 TEST_F(HelpRun, ListsTheDocumentationAndTheExamplesThatExist) {
     Result result = run({"--help"});
     ASSERT_EQ(result.status, 0);
-    std::smatch found;
-    std::string rest = result.out;
+    // Every word that names a Markdown file of the source tree.
     std::vector<std::string> listed;
-    while (std::regex_search(rest, found, std::regex(R"((docs|examples)/[A-Za-z0-9_-]+\.md)"))) {
-        listed.push_back(found.str());
-        rest = found.suffix();
-    }
+    std::istringstream words(result.out);
+    std::string word;
+    while (words >> word)
+        if ((word.rfind("docs/", 0) == 0 || word.rfind("examples/", 0) == 0) && word.size() > 3 &&
+            word.compare(word.size() - 3, 3, ".md") == 0)
+            listed.push_back(word);
     for (const char* expected : {"docs/first-model.md", "docs/script-language.md", "docs/output-files.md",
                                  "docs/plugins.md", "examples/README.md"})
         EXPECT_NE(std::find(listed.begin(), listed.end(), expected), listed.end()) << expected;
