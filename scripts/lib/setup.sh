@@ -6,7 +6,7 @@ MICROCOSM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # Packages every build needs.
 MICROCOSM_PACKAGES=(g++ cmake ninja-build make libboost-dev libgtest-dev libgmock-dev
-  libbenchmark-dev python3)
+  libbenchmark-dev python3 python3-matplotlib)
 
 package_missing() {
   [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" != "install ok installed" ]

@@ -1,6 +1,7 @@
 #include "driver/orv_processor.h"
 
 #include "driver/active_region.h"
+#include "driver/progress_line.h"
 #include "driver/random_generator.h"
 #include "driver/script_stop.h"
 #include "history/history.h"
@@ -41,14 +42,19 @@ void OrvProcessor3D::iterate(uint64_t count) {
     if (count == 0 || !lattice) return;
     requireSupportedModelType();
     const uint64_t period = swapPeriod();
+    ProgressLine progress("ITERATE", count);
     for (uint64_t i = 0; i < count; ++i) {
-        if (i % period == 0) history->swapToDisk();
+        if (i % period == 0) {
+            progress.hide(); // the swap prints on the console
+            history->swapToDisk();
+        }
         forEachRegionCell(*this, [this](const CellCoordinates&, Environment& cell) {
             registerNewPopulations(cell.step());
         });
         lattice->latticeStep();
         lattice->postStep(*history);
         ++stepCounter;
+        progress.advance(i + 1);
     }
 }
 
@@ -62,8 +68,12 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
     const int transferPeriod =
         hgtProbability == 0 ? -1 : static_cast<int>(std::ceil(1.0 / static_cast<double>(hgtProbability)));
     const uint64_t period = swapPeriod();
+    ProgressLine progress("S_ITERATE", count);
     for (uint64_t i = 0; i < count; ++i) {
-        if (i % period == 0) history->swapToDisk();
+        if (i % period == 0) {
+            progress.hide(); // the swap prints on the console
+            history->swapToDisk();
+        }
         forEachRegionCell(*this, [&](const CellCoordinates& at, Environment& cell) {
             registerNewPopulations(cell.step());
             // All three decisions are drawn before any event is applied.
@@ -80,5 +90,6 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
         lattice->latticeStep();
         lattice->postStep(*history);
         ++stepCounter;
+        progress.advance(i + 1);
     }
 }

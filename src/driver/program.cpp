@@ -26,7 +26,16 @@ void printUsage() {
                  "from \"plugin/trophic\" and \"plugin/synthesis\".\n"
                  "\n"
                  "Exit status: 0 when the script ran, 2 when a script line stopped the run.\n"
-                 "See README.md for the script language and the output files.\n";
+                 "While ITERATE and S_ITERATE run, a terminal shows their progress on one line.\n"
+                 "\n"
+                 "Documentation (in the source tree):\n"
+                 "  docs/first-model.md      a first model, step by step\n"
+                 "  docs/script-language.md  every declaration, block and command\n"
+                 "  docs/output-files.md     every file a run writes\n"
+                 "  docs/plugins.md          writing trophic and synthesis strategy plug-ins\n"
+                 "Examples: examples/README.md lists one model per capability, run with\n"
+                 "  ./scripts/run examples/NAME.txt [MODELTYPE]\n"
+                 "Figures of a run: tools/microcosm-plot RUN_DIR [--script SCRIPT] [--log]\n";
 }
 
 } // namespace
