@@ -16,8 +16,9 @@
 //   swap         one swap of the history holding a full swap period of steps
 //
 // The counter "us_per_cell_iteration" is the phase's wall time per cell and
-// iteration in microseconds; for the swap it is the time of one swap divided
-// by the cell-iterations it holds, i.e. what swapping adds to every
+// iteration in microseconds ("cpu_us_per_cell_iteration" the processor time,
+// steadier on a shared machine); for the swap it is the time of one swap
+// divided by the cell-iterations it holds, i.e. what swapping adds to every
 // cell-iteration of a long run.
 //
 // Another model can be measured by naming its script in the environment
@@ -25,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +107,7 @@ private:
 // "end declare".
 struct BenchProcessor : OrvProcessor3D {
     explicit BenchProcessor(const std::string& path) {
+        QuietConsole quiet;
         lines = loadScriptLines(path);
         std::size_t index = 0;
         while (index < lines.size() && !boost::algorithm::iequals(lines[index], "declare")) ++index;
@@ -112,7 +115,6 @@ struct BenchProcessor : OrvProcessor3D {
         for (++index; index < lines.size() && !boost::algorithm::iequals(lines[index], "end declare"); ++index)
             parseDeclaration(index);
         stepCounter = 1;
-        QuietConsole quiet;
         initModel();
         heldSteps_ = 1; // the initial state is recorded as step 0
     }
@@ -189,8 +191,25 @@ Bench& bench() {
     return instance;
 }
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+// Wall time, and the processor time of the process (which a busy shared
+// machine does not inflate).
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double cpu = cpuSeconds();
+
+    static double cpuSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+    double wallSeconds() const { return std::chrono::duration<double>(Clock::now() - wall).count(); }
+    double cpuSecondsSince() const { return cpuSeconds() - cpu; }
+};
+
+void setCounters(benchmark::State& state, double wall, double cpu, double cellIterations, uint64_t cells) {
+    state.counters["cells"] = static_cast<double>(cells);
+    state.counters["us_per_cell_iteration"] = wall * 1e6 / cellIterations;
+    state.counters["cpu_us_per_cell_iteration"] = cpu * 1e6 / cellIterations;
 }
 
 enum Phase { kCellSteps = 1, kLatticeStep = 2, kPostStep = 4 };
@@ -198,23 +217,24 @@ enum Phase { kCellSteps = 1, kLatticeStep = 2, kPostStep = 4 };
 // Runs whole iterations and times the phases named by `timed`.
 void phases(benchmark::State& state, int timed) {
     BenchProcessor& model = bench().model;
-    double total = 0;
+    double wall = 0, cpu = 0;
     const auto run = [&](int phase, auto&& step) {
-        const Clock::time_point start = Clock::now();
+        const Stopwatch watch;
         step();
-        if (timed & phase) total += secondsSince(start);
+        if (timed & phase) {
+            wall += watch.wallSeconds();
+            cpu += watch.cpuSecondsSince();
+        }
     };
     for (auto _ : state) {
-        const double before = total;
+        const double before = wall;
         run(kCellSteps, [&] { model.cellSteps(); });
         run(kLatticeStep, [&] { model.latticeStep(); });
         run(kPostStep, [&] { model.postStep(); });
         model.swapWhenDue(); // timed by its own benchmark
-        state.SetIterationTime(total - before);
+        state.SetIterationTime(wall - before);
     }
-    state.counters["cells"] = static_cast<double>(model.cellCount());
-    state.counters["us_per_cell_iteration"] =
-        total * 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(model.cellCount()));
+    setCounters(state, wall, cpu, double(state.iterations()) * double(model.cellCount()), model.cellCount());
 }
 
 void cellSteps(benchmark::State& state) { phases(state, kCellSteps); }
@@ -227,21 +247,21 @@ void iteration(benchmark::State& state) { phases(state, kCellSteps | kLatticeSte
 void swap(benchmark::State& state) {
     Bench& shared = bench();
     BenchProcessor& model = shared.model;
-    double total = 0;
+    double wall = 0, cpu = 0;
     for (auto _ : state) {
         shared.scratch.emptyFiles();
         while (model.heldSteps() < model.swapPeriod()) model.recordAllCells();
-        const Clock::time_point start = Clock::now();
+        const Stopwatch watch;
         model.swap();
-        const double seconds = secondsSince(start);
-        total += seconds;
+        const double seconds = watch.wallSeconds();
+        cpu += watch.cpuSecondsSince();
+        wall += seconds;
         state.SetIterationTime(seconds);
     }
-    state.counters["cells"] = static_cast<double>(model.cellCount());
+    setCounters(state, wall, cpu,
+                double(state.iterations()) * double(model.swapPeriod()) * double(model.cellCount()),
+                model.cellCount());
     state.counters["held_steps"] = static_cast<double>(model.swapPeriod());
-    state.counters["us_per_cell_iteration"] =
-        total * 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(model.swapPeriod()) *
-                       static_cast<double>(model.cellCount()));
 }
 
 } // namespace
