@@ -139,6 +139,11 @@ TEST_F(HardeningRun, NumbersOutOfRangeInEveryCommandAreReportedAndTheRunGoesOn) 
         {"BUFFER_ON = LOCATION:1;N:0:1", "Environment::setBuffer : non correct number of substrate: N-1\n"},
         {"BUFFER_ON = LOCATION:1;S:7:1", "Environment::setBuffer : non correct number of substrate: S6\n"},
         {"BUFFER_OFF = LOCATION:1;N:-4", "Environment::deleteBuffer : non correct number of substrate: N-5\n"},
+        // The smallest 32-bit number has no number before it (a fuzzer finding).
+        {"BUFFER_ON = LOCATION:1;N:-2147483648:1",
+         "Environment::setBuffer : non correct number of substrate: N-2147483648\n"},
+        {"BUFFER_OFF = LOCATION:1;S:-2147483648",
+         "Environment::deleteBuffer : non correct number of substrate: S-2147483648\n"},
         {"ADD_PHAGE = LOCATION:1; P_SIZE:100; TYPE:0",
          "Warning! Phage type 0 in the ADD_PHAGE instruction: types run from 1 to 31 (nothing added)\n"},
         {"SET_NSSC = 0:1", "Warning! No such nonspecific substrate: 0\n"},
@@ -220,6 +225,15 @@ TEST_F(HardeningRun, FuzzerFindingsEndInOrder) {
         // built: the set keeps its specific substrate, the count says none.
         {"count redeclared after the set", "declare\nVOLUME = 1\nNONSPECIFIC = 1\nSPECIFIC = 1\nSUBSTRATES_NS = 1\n"
          "SUBSTRATES_SS = 1\nSPECIFIC = 0\nend declare\nITERATE = 1\n", "2", 0, 2},
+        // Probabilities whose period of draws is no number: below zero the
+        // run stops; a tiny one gives a period longer than any draw.
+        {"negative infinite probability", model("S_ITERATE = 2\n", "MUT_PROBABILITY = -inf\n"), "2", 2, 1},
+        {"probability below -1", model("S_ITERATE = 2\n", "HGT_PROBABILITY = -3\n"), "2", 2, 1},
+        // A substrate cycle whose duration and pause add up beyond 32 bits.
+        {"cycle of the longest duration", model("SUB_CYCLE = LOCATION:1; N:1; CONCENTRATION:1; DURATION:2147483647; "
+                                                "PERIOD:1\nITERATE = 2\n"), "2", 0, 3},
+        {"tiny probabilities", model("S_ITERATE = 2\n", "MUT_PROBABILITY = 1e-30\nHGT_PROBABILITY = 1e-30\n"
+                                                         "GENE_LOSS_PROBABILITY = 1e-30\n"), "2", 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
