@@ -5,10 +5,11 @@
 // The work of one input is bounded here, and only here: a lattice with more
 // cells than kMaxCells, a population with more allele combinations than
 // kMaxCombinations, more than kMaxSubSteps lattice sub-steps per iteration,
-// or more than kMaxIterations iterations in total are cut
-// short by this harness (the input then simply ends), so that a slow input is
-// not mistaken for a hang. Lattices and combinations beyond what the program
-// itself accepts still reach the program, which must refuse them on its own.
+// more than kMaxSubstrates substrates, or more than kMaxIterations iterations
+// in total are cut short by this harness (the input then simply ends), so that
+// a slow input is not mistaken for a hang. Lattices and combinations beyond
+// what the program itself accepts still reach the program, which must refuse
+// them on its own.
 //
 // A first line "#MODELTYPE n" (ignored by the program, since it comes before
 // "declare") selects the population model of the input; the default is 2.
@@ -41,6 +42,7 @@ namespace {
 constexpr uint64_t kMaxCells = 27;
 constexpr uint64_t kMaxIterations = 6;
 constexpr uint64_t kMaxSubSteps = 4; // ANTIVISCOSITY: lattice sub-steps per iteration
+constexpr int kMaxSubstrates = 64;
 constexpr double kMaxCombinations = 512;
 // Largest lattice the program builds; larger ones must be refused by the program.
 constexpr uint64_t kProgramMaxCells = 100000000;
@@ -71,7 +73,8 @@ public:
             const uint64_t cells = uint64_t(sizeX) * uint64_t(sizeY) * uint64_t(sizeZ);
             if (cells > kMaxCells && cells <= kProgramMaxCells) throw WorkBoundReached{};
         }
-        if (largestCombinations(declaredCommunity) > kMaxCombinations || antiviscosity > kMaxSubSteps)
+        if (largestCombinations(declaredCommunity) > kMaxCombinations || antiviscosity > kMaxSubSteps ||
+            substrateSet.nsCount + substrateSet.ssCount > kMaxSubstrates)
             throw WorkBoundReached{};
         OrvProcessor3D::initModel();
     }

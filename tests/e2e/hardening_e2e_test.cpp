@@ -246,6 +246,28 @@ TEST_F(HardeningRun, FuzzerFindingsEndInOrder) {
     }
 }
 
+// Where the run expects to write a file it finds a directory: every swap
+// fails to write it, and the run names it once and goes on.
+TEST_F(HardeningRun, StatisticsFileThatCannotBeWrittenIsReportedOnce) {
+    std::filesystem::create_directories(dir() / "popSize.txt");
+    std::filesystem::create_directories(dir() / "statistics/2.1.1_popSize.txt");
+    // Every command starts with a swap of the history to disk.
+    writeFile("model.txt", model("ITERATE = 50\nITERATE = 50\nITERATE = 50\nITERATE = 50\nITERATE = 50\n"));
+    Result result = runBounded({"model.txt"});
+    EXPECT_EQ(result.status, 0);
+    // Several swaps happened; each path is named once, in the log or, for the
+    // final write-out, on the console.
+    EXPECT_NE(result.out.find("Iter #200 swapping history to disk\n"), std::string::npos);
+    const std::string messages = readFile("log.txt") + result.err;
+    for (const char* path : {"popSize.txt", "statistics/2.1.1_popSize.txt"}) {
+        const std::string warning = std::string("Warning! Statistics file ") + path + " cannot be written: ";
+        const std::size_t first = messages.find(warning);
+        EXPECT_NE(first, std::string::npos) << path;
+        EXPECT_EQ(messages.find(warning, first + 1), std::string::npos) << path;
+    }
+    EXPECT_EQ(linesOf("statistics/1.1.1_popSize.txt"), 251u); // the other files are whole
+}
+
 // The run's directory is a tiny file system that fills up during the run; the
 // log lives elsewhere. The run goes to its end and names each file it could
 // not write once.
