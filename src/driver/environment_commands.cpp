@@ -5,6 +5,7 @@
 #include "driver/orv_processor.h"
 #include "driver/settings.h"
 #include "driver/value_parsers.h"
+#include "population/gene_lists.h"
 #include "space/environment.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -95,13 +96,13 @@ void bufferOnCommand(const std::string& value, OrvProcessor3D& processor) {
     BufferTarget target = findBufferTarget(value, processor, "BUFFER_ON", 3);
     if (target.cell == nullptr) return;
     // The kind is used as written: " N" is not "N" and selects the specific substrates.
-    target.cell->setBuffer(target.pieces[0], readInt(target.pieces[1]) - 1, readFloat(target.pieces[2]));
+    target.cell->setBuffer(target.pieces[0], countedFromZero(readInt(target.pieces[1])), readFloat(target.pieces[2]));
 }
 
 void bufferOffCommand(const std::string& value, OrvProcessor3D& processor) {
     BufferTarget target = findBufferTarget(value, processor, "BUFFER_OFF", 2);
     if (target.cell == nullptr) return;
-    target.cell->deleteBuffer(target.pieces[0], readInt(target.pieces[1]) - 1);
+    target.cell->deleteBuffer(target.pieces[0], countedFromZero(readInt(target.pieces[1])));
 }
 
 void setMervaTolkashOptimumCommand(const std::string& value, OrvProcessor3D&) {

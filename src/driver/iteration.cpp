@@ -11,14 +11,23 @@
 #include "space/environment.h"
 #include "space/population_model.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
 
 // How a stochastic probability becomes a period: a draw r fires when
-// r % period == 0.
-int truncatedPeriod(float probability) { return static_cast<int>(1.0 / static_cast<double>(probability)); }
+// r % period == 0. A period longer than any draw fires only on a draw of 0;
+// it is held in 64 bits so that a tiny probability cannot overflow it.
+constexpr double kLongestPeriod = 4611686018427387904.0; // 2^62
+
+int64_t boundedPeriod(double period) { return static_cast<int64_t>(std::min(period, kLongestPeriod)); }
+
+int64_t truncatedPeriod(float probability) { return boundedPeriod(1.0 / static_cast<double>(probability)); }
+
+bool isProbability(float value) { return value >= 0 && value <= 1; }
 
 } // namespace
 
@@ -65,8 +74,14 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
     if (mutationProbability > 1 || geneLossProbability > 1)
         throw ScriptStop("MUT_PROBABILITY and GENE_LOSS_PROBABILITY must not exceed 1 (they are " +
                          std::to_string(mutationProbability) + " and " + std::to_string(geneLossProbability) + ")");
-    const int transferPeriod =
-        hgtProbability == 0 ? -1 : static_cast<int>(std::ceil(1.0 / static_cast<double>(hgtProbability)));
+    // Below 0 (or not a number) no period can be drawn against; above 1 a
+    // transfer simply happens at every draw.
+    if (!isProbability(mutationProbability) || !isProbability(geneLossProbability) || !(hgtProbability >= 0))
+        throw ScriptStop("MUT_PROBABILITY, HGT_PROBABILITY and GENE_LOSS_PROBABILITY must not be negative (they are " +
+                         std::to_string(mutationProbability) + ", " + std::to_string(hgtProbability) + " and " +
+                         std::to_string(geneLossProbability) + ")");
+    const int64_t transferPeriod =
+        hgtProbability == 0 ? -1 : boundedPeriod(std::ceil(1.0 / static_cast<double>(hgtProbability)));
     const uint64_t period = swapPeriod();
     ProgressLine progress("S_ITERATE", count);
     for (uint64_t i = 0; i < count; ++i) {

@@ -1,8 +1,10 @@
 #include "driver/orv_processor.h"
 
 #include "driver/script_stop.h"
+#include "driver/settings.h"
 #include "history/history.h"
 #include "history/processor_history.h"
+#include "population/allele_combinations.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/environment.h"
@@ -33,6 +35,14 @@ Value distributedValue(const std::string& text, Value homogeneous, Value otherwi
     return otherwise;
 }
 
+// The cell entries of item `k`. A NONSPECIFIC or SPECIFIC line repeated after
+// the substrate set was built changes the declared count but not the set, so
+// the set may hold items that the entry lists do not cover: those have none.
+const CellValueEntries& entriesOf(const std::vector<CellValueEntries>& perItem, std::size_t k) {
+    static const CellValueEntries none;
+    return k < perItem.size() ? perItem[k] : none;
+}
+
 } // namespace
 
 void OrvProcessor3D::checkLatticeSize() const {
@@ -44,6 +54,20 @@ void OrvProcessor3D::checkLatticeSize() const {
         throw ScriptStop("the lattice " + std::to_string(sizeX) + "x" + std::to_string(sizeY) + "x" +
                          std::to_string(sizeZ) + " asks for " + std::to_string(cells) + " cells; at most " +
                          std::to_string(kMaxCells) + " fit in memory");
+}
+
+void OrvProcessor3D::checkGenotypeMemory() const {
+    // The monomorph model keeps every genotype of every population in every cell.
+    if (Settings::POP_MODEL_TYPE != 1) return;
+    const double cells = double(sizeX) * double(sizeY) * double(sizeZ);
+    double genotypes = 0;
+    for (const PolymorphPopulation* population : declaredCommunity.getPopulations())
+        genotypes += alleleCombinations(population->getGenome(), 1);
+    if (genotypes * cells > kMaxGenotypesInLattice)
+        throw ScriptStop("the populations have " + std::to_string(static_cast<uint64_t>(genotypes)) +
+                         " genotypes in each of " + std::to_string(static_cast<uint64_t>(cells)) +
+                         " cells; at most " + std::to_string(static_cast<uint64_t>(kMaxGenotypesInLattice)) +
+                         " genotypes fit in memory");
 }
 
 void OrvProcessor3D::checkDistributionLists() const {
@@ -82,6 +106,7 @@ void OrvProcessor3D::collectGradients() {
 
 void OrvProcessor3D::initModel() {
     checkLatticeSize();
+    checkGenotypeMemory();
     checkDistributionLists();
     prepareStatistics();
     lattice = std::make_unique<Lattice3D>(sizeX, sizeY, sizeZ, dimension);
@@ -106,20 +131,21 @@ void OrvProcessor3D::initModel() {
                 for (int k = 0; k < values.nsCount; ++k) {
                     float& concentration = values.nsConcentration[k];
                     concentration = distributedValue<float>(nsDistributions[k], concentration, concentration,
-                                                            gradientValue(x, y, z, 'N', k), nsEntries[k],
+                                                            gradientValue(x, y, z, 'N', k), entriesOf(nsEntries, k),
                                                             &CellValueEntry::value, x, y, z);
                 }
                 for (int k = 0; k < values.ssCount; ++k) {
                     float& concentration = values.ssConcentration[k];
                     concentration = distributedValue<float>(ssDistributions[k], concentration, concentration,
-                                                            gradientValue(x, y, z, 'S', k), ssEntries[k],
+                                                            gradientValue(x, y, z, 'S', k), entriesOf(ssEntries, k),
                                                             &CellValueEntry::value, x, y, z);
                 }
                 for (std::size_t k = 0; k < populationCount; ++k) {
                     const double declared = declaredCommunity.getPopulations()[k]->getSize();
                     sizes[k] = distributedValue<double>(populationDistributions[k], declared / cellCount, 0.0,
                                                         gradientValue(x, y, z, 'P', static_cast<int>(k)),
-                                                        populationEntries[k], &CellValueEntry::size, x, y, z);
+                                                        entriesOf(populationEntries, k), &CellValueEntry::size, x,
+                                                        y, z);
                 }
                 auto community = std::make_unique<Community>(declaredCommunity, sizes);
                 auto cell = std::make_unique<Environment>(std::move(community), values, cellVolume);

@@ -9,7 +9,9 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 OrvProcessor3D& OrvProcessor3D::getInstance() {
     if (instance_ == nullptr) new OrvProcessor3D(); // lives until the process ends
@@ -29,6 +31,11 @@ OrvProcessor3D::~OrvProcessor3D() {
 }
 
 RunOutcome OrvProcessor3D::loadScript(const std::string& path) {
+    // A directory opens like a file but reads as nothing; say what it is
+    // before the run ends like one without "declare".
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        std::cerr << "Script error: " << path << " is a directory, not a script file" << std::endl;
     lines = loadScriptLines(path);
     return runScript();
 }

@@ -140,6 +140,7 @@ private:
     void registerNewPopulations(const std::vector<InfectedPolymorphPopulation*>& newPopulations);
     // Pieces of the model's initialisation.
     void checkLatticeSize() const;
+    void checkGenotypeMemory() const;
     void checkDistributionLists() const;
     void collectGradients();
 

@@ -5,6 +5,7 @@
 #include "driver/script_stop.h"
 #include "driver/settings.h"
 #include "driver/value_parsers.h"
+#include "population/allele_combinations.h"
 #include "population/genetic_spectrum.h"
 #include "population/population_genome.h"
 #include "strategies/registry_index_lookup.h"
@@ -14,6 +15,7 @@
 #include <boost/algorithm/string/trim.hpp>
 
 #include <array>
+#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -29,6 +31,24 @@ struct GeneKind {
 
 constexpr std::array<GeneKind, 5> kPopulationGenes{{
     {"GENE_N", 0, 0}, {"GENE_S", 1, 1}, {"GENE_P", 2, 2}, {"GENE_I", 3, 3}, {"GENE_CH", 5, 4}}};
+
+// A whole number written without exponent and separators, however large.
+std::string wholeNumberText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+}
+
+// The growth step of a population goes through all its allele combinations;
+// beyond the bound it would never finish (or, as genotypes, fill the memory),
+// so the run stops here, before any is built.
+void requireEnumerableAlleles(const PopulationGenome& genome, const std::string& name) {
+    const double combinations = alleleCombinations(genome, Settings::POP_MODEL_TYPE);
+    const double limit = maxAlleleCombinations(Settings::POP_MODEL_TYPE);
+    if (combinations > limit)
+        throw ScriptStop("population " + name + " has " + wholeNumberText(combinations) +
+                         " allele combinations; the growth step can go through at most " + wholeNumberText(limit));
+}
 
 std::string upperTrimmed(const std::string& text) {
     return boost::algorithm::trim_copy(boost::algorithm::to_upper_copy(text));
@@ -131,6 +151,7 @@ void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
     if (trophicName.empty()) trophicName = "SYMBIOTIC";
     PopulationGenome genome(trophicName, synthesisName, genes[0], genes[1], genes[2], genes[3], genes[4],
                             registryIndexLookup());
+    requireEnumerableAlleles(genome, populationNames.back());
     declaredCommunity.addNewPopulation(static_cast<int>(nsCount), static_cast<int>(ssCount), genome, size, motility,
                                        deathCoefficient, outflowCoefficient, productionRate, nsCapacity, ssCapacity,
                                        trophicName);

@@ -89,9 +89,11 @@ void SubstratePatterns::applyCycles(uint64_t x, uint64_t y, uint64_t z, int step
     auto apply = [&](const std::vector<PeriodicSubstrate>& cycles, std::vector<float>& concentrations) {
         for (const PeriodicSubstrate& cycle : cycles) {
             if (cycle.cellX != x || cycle.cellY != y || cycle.cellZ != z) continue;
-            const int period = cycle.duration + cycle.pause;
+            // In 64 bits: a duration and a pause near the 32-bit limit add up beyond it.
+            const int64_t period = int64_t(cycle.duration) + cycle.pause;
             if (period <= 0) continue;
-            if ((step - cycle.startStep) % period < cycle.duration) addTo(concentrations, cycle.substrate, cycle.amount);
+            if ((int64_t(step) - cycle.startStep) % period < cycle.duration)
+                addTo(concentrations, cycle.substrate, cycle.amount);
         }
     };
     apply(nsCycles, cell->getSubstrates().nsConcentration);

@@ -78,6 +78,14 @@ void loadPlugins(const fs::path& workingDirectory, const PluginKind& kind,
         // while loading is still named.
         out << "Processing file:\t" << std::quoted(path, '"', '&') << std::endl;
 
+        // Only regular files are opened: reading a named pipe would wait for a
+        // writer forever, and a directory or device is no library anyway.
+        std::error_code typeError;
+        if (!fs::is_regular_file(file, typeError)) {
+            err << "Can't load library: " << path << "\n" << "not a regular file\n";
+            continue;
+        }
+
         dlerror();
         void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {

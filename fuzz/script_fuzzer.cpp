@@ -1,0 +1,158 @@
+// libFuzzer target: arbitrary bytes become a model script and go through the
+// real run driver (script loading, declarations, initialisation, commands and
+// the final write-out), in a scratch directory of its own.
+//
+// The work of one input is bounded here, and only here: a lattice with more
+// cells than kMaxCells, a population with more allele combinations than
+// kMaxCombinations, more than kMaxSubSteps lattice sub-steps per iteration,
+// more than kMaxSubstrates substrates, or more than kMaxIterations iterations
+// in total are cut short by this harness (the input then simply ends), so that
+// a slow input is not mistaken for a hang. Lattices and combinations beyond
+// what the program itself accepts still reach the program, which must refuse
+// them on its own.
+//
+// A first line "#MODELTYPE n" (ignored by the program, since it comes before
+// "declare") selects the population model of the input; the default is 2.
+
+#include "driver/orv_processor.h"
+#include "driver/random_generator.h"
+#include "driver/settings.h"
+#include "history/statistics_file.h"
+#include "population/allele_combinations.h"
+#include "population/community.h"
+#include "population/polymorph_population.h"
+#include "population/population_genome.h"
+#include "space/environment.h"
+#include "support/settings_snapshot.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+namespace {
+
+constexpr uint64_t kMaxCells = 27;
+constexpr uint64_t kMaxIterations = 6;
+constexpr uint64_t kMaxSubSteps = 4; // ANTIVISCOSITY: lattice sub-steps per iteration
+constexpr int kMaxSubstrates = 64;
+constexpr double kMaxCombinations = 512;
+// Largest lattice the program builds; larger ones must be refused by the program.
+constexpr uint64_t kProgramMaxCells = 100000000;
+
+// Thrown by the harness to end an input whose work exceeds the bounds above.
+struct WorkBoundReached {};
+
+class DiscardingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+double largestCombinations(const Community& community) {
+    double largest = 0;
+    for (const PolymorphPopulation* population : community.getPopulations())
+        if (population != nullptr)
+            largest = std::max(largest, alleleCombinations(population->getGenome(), Settings::POP_MODEL_TYPE));
+    return largest;
+}
+
+class BoundedProcessor : public OrvProcessor3D {
+public:
+    void initModel() override {
+        // Sizes the program refuses (below 1, or beyond its own limit) go
+        // through to the program, which must say so.
+        if (sizeX >= 1 && sizeY >= 1 && sizeZ >= 1) {
+            const uint64_t cells = uint64_t(sizeX) * uint64_t(sizeY) * uint64_t(sizeZ);
+            if (cells > kMaxCells && cells <= kProgramMaxCells) throw WorkBoundReached{};
+        }
+        if (largestCombinations(declaredCommunity) > kMaxCombinations || antiviscosity > kMaxSubSteps ||
+            substrateSet.nsCount + substrateSet.ssCount > kMaxSubstrates)
+            throw WorkBoundReached{};
+        OrvProcessor3D::initModel();
+    }
+
+    void iterate(uint64_t count) override { OrvProcessor3D::iterate(take(count)); }
+    void iterateStochastic(uint64_t count) override { OrvProcessor3D::iterateStochastic(take(count)); }
+
+private:
+    uint64_t take(uint64_t count) {
+        if (count == 0) return 0;
+        if (iterationsLeft_ == 0 || tooManyCombinations()) throw WorkBoundReached{};
+        const uint64_t granted = count < iterationsLeft_ ? count : iterationsLeft_;
+        iterationsLeft_ -= granted;
+        return granted;
+    }
+
+    bool tooManyCombinations() const {
+        if (largestCombinations(declaredCommunity) > kMaxCombinations) return true;
+        if (!lattice) return false;
+        for (uint64_t x = 0; x < lattice->getSizeX(); ++x)
+            for (uint64_t y = 0; y < lattice->getSizeY(); ++y)
+                for (uint64_t z = 0; z < lattice->getSizeZ(); ++z)
+                    if (const Environment* cell = lattice->getCell(x, y, z);
+                        cell != nullptr && largestCombinations(cell->getCommunity()) > kMaxCombinations)
+                        return true;
+        return false;
+    }
+
+    uint64_t iterationsLeft_ = kMaxIterations;
+};
+
+int modelTypeOf(const uint8_t* data, std::size_t size) {
+    static constexpr char kTag[] = "#MODELTYPE ";
+    const std::size_t tag = sizeof(kTag) - 1;
+    if (size > tag && std::memcmp(data, kTag, tag) == 0) return data[tag] == '1' ? 1 : 2;
+    return 2;
+}
+
+std::filesystem::path scratch;
+DiscardingBuffer discard;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Each fuzzing process works in a directory of its own: the runs write
+    // their log and statistics into the working directory.
+    const char* base = std::getenv("MICROCOSM_FUZZ_SCRATCH");
+    scratch = std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string()) /
+              ("microcosm-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    std::filesystem::current_path(scratch);
+    // The model's console output is of no use here; libFuzzer reports on its own descriptors.
+    std::cout.rdbuf(&discard);
+    std::cerr.rdbuf(&discard);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    // Start every input from an empty directory holding only the script.
+    for (const auto& entry : std::filesystem::directory_iterator(scratch)) std::filesystem::remove_all(entry.path());
+    {
+        std::ofstream script("script.txt", std::ios::binary);
+        script.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+    SettingsSnapshot settings;
+    Settings::POP_MODEL_TYPE = modelTypeOf(data, size);
+    RandomGenerator::useScriptSeed(0);
+    resetStatisticsWarnings();
+    {
+        BoundedProcessor processor;
+        try {
+            processor.loadScript("script.txt");
+        } catch (const WorkBoundReached&) {
+            // The input asked for more work than one input may take.
+        }
+    }
+    std::cerr.rdbuf(&discard);
+    return 0;
+}
