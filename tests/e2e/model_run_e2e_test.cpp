@@ -83,13 +83,13 @@ TEST_F(ModelRun, SwapsComeEveryPeriodAndAtTheStartOfEveryCommand) {
     Result result = runScript(std::string("declare\nDIMENSION = 2D: 10x10\n") + kOneSubstrate +
                               "VOLUME = 1\nend declare\nITERATE = 250\nITERATE = 0\nITERATE = 3\nS_ITERATE = 0\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "2D version is loading...\n"
-                          "Iter #0 swapping history to disk\n"
-                          "Iter #100 swapping history to disk\n"
-                          "Iter #200 swapping history to disk\n"
-                          "Iter #250 swapping history to disk\n"
-                          "Iter #253 swapping history to disk\n"
-                          "Time elapsed: 0 sec\n");
+    // The elapsed time on the last line depends on the machine.
+    EXPECT_EQ(result.out.substr(0, result.out.rfind("Time elapsed: ")), "2D version is loading...\n"
+                                                                          "Iter #0 swapping history to disk\n"
+                                                                          "Iter #100 swapping history to disk\n"
+                                                                          "Iter #200 swapping history to disk\n"
+                                                                          "Iter #250 swapping history to disk\n"
+                                                                          "Iter #253 swapping history to disk\n");
     // One line per recorded step: the initial state and 253 iterations.
     EXPECT_EQ(countLines(readFile("dump.substr.txt")), 254);
     EXPECT_EQ(countLines(readFile("statistics/10.10.1_dump.substr.txt")), 254);
