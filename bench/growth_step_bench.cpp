@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "driver/random_generator.h"
+#include "core/random_generator.h"
 #include "population/polymorph_population.h"
 #include "space/environment.h"
 #include "strategies/trophic_registry.h"

@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/cell_recorder.h"

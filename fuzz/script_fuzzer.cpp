@@ -15,8 +15,8 @@
 // "declare") selects the population model of the input; the default is 2.
 
 #include "driver/orv_processor.h"
-#include "driver/random_generator.h"
-#include "driver/settings.h"
+#include "core/random_generator.h"
+#include "core/settings.h"
 #include "history/statistics_file.h"
 #include "population/allele_combinations.h"
 #include "population/community.h"

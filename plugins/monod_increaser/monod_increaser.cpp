@@ -4,7 +4,7 @@
 // built-in strategies a genotype under 10 organisms neither grows nor
 // survives.
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "microcosm/plugin.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/cell_coordinates.h"
+#include "core/cell_coordinates.h"
 #include "driver/orv_processor.h"
 
 // The box of cells that iterations visit and that commands act in.

@@ -1,9 +1,9 @@
 #include "driver/orv_processor.h"
 
 #include "driver/environment_commands.h"
-#include "driver/instruction.h"
-#include "driver/script_stop.h"
-#include "driver/value_parsers.h"
+#include "core/instruction.h"
+#include "core/script_stop.h"
+#include "core/value_parsers.h"
 #include "population/add_phage_command.h"
 #include "population/gene_loss_command.h"
 #include "population/horizontal_transfer_command.h"

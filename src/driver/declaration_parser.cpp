@@ -1,10 +1,10 @@
 #include "driver/orv_processor.h"
 
 #include "driver/environment_declarations.h"
-#include "driver/instruction.h"
-#include "driver/script_stop.h"
+#include "core/instruction.h"
+#include "core/script_stop.h"
 #include "driver/settings_keys.h"
-#include "driver/value_parsers.h"
+#include "core/value_parsers.h"
 
 #include <iostream>
 

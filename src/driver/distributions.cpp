@@ -1,7 +1,7 @@
 #include "driver/distributions.h"
 
-#include "driver/value_parsers.h"
-#include "driver/script_stop.h"
+#include "core/value_parsers.h"
+#include "core/script_stop.h"
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/erase.hpp>

@@ -1,10 +1,10 @@
 #include "driver/environment_commands.h"
 
-#include "driver/cell_coordinates.h"
+#include "core/cell_coordinates.h"
 #include "driver/environment_declarations.h"
 #include "driver/orv_processor.h"
-#include "driver/settings.h"
-#include "driver/value_parsers.h"
+#include "core/settings.h"
+#include "core/value_parsers.h"
 #include "population/gene_lists.h"
 #include "space/environment.h"
 

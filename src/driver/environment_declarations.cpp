@@ -1,8 +1,8 @@
 #include "driver/environment_declarations.h"
 
 #include "driver/orv_processor.h"
-#include "driver/script_stop.h"
-#include "driver/value_parsers.h"
+#include "core/script_stop.h"
+#include "core/value_parsers.h"
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/erase.hpp>

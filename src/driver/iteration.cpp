@@ -2,8 +2,8 @@
 
 #include "driver/active_region.h"
 #include "driver/progress_line.h"
-#include "driver/random_generator.h"
-#include "driver/script_stop.h"
+#include "core/random_generator.h"
+#include "core/script_stop.h"
 #include "history/history.h"
 #include "population/community.h"
 #include "population/infected_polymorph_population.h"

@@ -1,7 +1,7 @@
 #include "driver/orv_processor.h"
 
-#include "driver/script_stop.h"
-#include "driver/settings.h"
+#include "core/script_stop.h"
+#include "core/settings.h"
 #include "history/history.h"
 #include "history/processor_history.h"
 #include "population/allele_combinations.h"

@@ -2,7 +2,7 @@
 
 #include "driver/error_log.h"
 #include "driver/script_loader.h"
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 #include "history/history.h"
 #include "population/polymorph_population.h"
 #include "strategies/strategy_registries.h"

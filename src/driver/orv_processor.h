@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/cell_coordinates.h"
+#include "core/cell_coordinates.h"
 #include "driver/distributions.h"
 #include "population/community.h"
 #include "space/lattice.h"

@@ -1,7 +1,7 @@
 #include "driver/program.h"
 
 #include "driver/orv_processor.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 
 #include <chrono>
 #include <climits>

@@ -1,9 +1,9 @@
 #include "driver/settings_keys.h"
 
 #include "driver/orv_processor.h"
-#include "driver/random_generator.h"
-#include "driver/settings.h"
-#include "driver/value_parsers.h"
+#include "core/random_generator.h"
+#include "core/settings.h"
+#include "core/value_parsers.h"
 
 #include <iostream>
 #include <string_view>

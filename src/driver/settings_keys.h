@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/instruction.h"
+#include "core/instruction.h"
 
 class OrvProcessor3D;
 

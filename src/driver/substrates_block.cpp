@@ -1,8 +1,8 @@
 #include "driver/orv_processor.h"
 
 #include "driver/environment_declarations.h"
-#include "driver/instruction.h"
-#include "driver/value_parsers.h"
+#include "core/instruction.h"
+#include "core/value_parsers.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/predicate.hpp>

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <system_error>
 
-#include "driver/script_stop.h"
-#include "driver/settings.h"
+#include "core/script_stop.h"
+#include "core/settings.h"
 #include "history/biography_writer.h"
 #include "history/concentration_writer.h"
 #include "history/monomorph_population_writer.h"

@@ -6,10 +6,10 @@
 
 #include <boost/algorithm/string/case_conv.hpp>
 
-#include "driver/instruction.h"
+#include "core/instruction.h"
 #include "driver/orv_processor.h"
-#include "driver/settings.h"
-#include "driver/value_parsers.h"
+#include "core/settings.h"
+#include "core/value_parsers.h"
 #include "population/community.h"
 #include "population/genetic_spectrum.h"
 #include "population/population_genome.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/random_generator.h"
+#include "core/random_generator.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <utility>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "population/infected_polymorph_population.h"
 #include "population/phage_polymorph_population.h"
 #include "population/polymorph_population.h"

@@ -9,7 +9,7 @@
 #include <boost/algorithm/string/split.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
-#include "driver/value_parsers.h"
+#include "core/value_parsers.h"
 
 int countedFromZero(int number) { return number == std::numeric_limits<int>::min() ? number : number - 1; }
 

@@ -6,9 +6,9 @@
 #include <boost/algorithm/string/case_conv.hpp>
 
 #include "driver/active_region.h"
-#include "driver/instruction.h"
-#include "driver/settings.h"
-#include "driver/value_parsers.h"
+#include "core/instruction.h"
+#include "core/settings.h"
+#include "core/value_parsers.h"
 #include "population/community.h"
 #include "population/gene_lists.h"
 #include "population/polymorph_population.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/cell_coordinates.h"
+#include "core/cell_coordinates.h"
 #include "population/horizontal_transfer.h"
 #include "population/population_genome.h"
 

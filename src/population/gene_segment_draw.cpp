@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/random_generator.h"
-#include "driver/settings.h"
+#include "core/random_generator.h"
+#include "core/settings.h"
 #include "population/beta_draw.h"
 #include "population/population_genome.h"
 

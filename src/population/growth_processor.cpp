@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "driver/orv_processor.h"
-#include "driver/random_generator.h"
-#include "driver/settings.h"
+#include "core/random_generator.h"
+#include "core/settings.h"
 #include "population/monomorph_mutation_events.h"
 #include "population/polymorph_population.h"
 #include "population/random_digits.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "driver/random_generator.h"
-#include "driver/settings.h"
+#include "core/random_generator.h"
+#include "core/settings.h"
 #include "population/community.h"
 #include "population/gene_lists.h"
 #include "population/gene_segment_draw.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/cell_coordinates.h"
+#include "core/cell_coordinates.h"
 #include "population/population_genome.h"
 
 class Community;

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <utility>
 
-#include "driver/random_generator.h"
-#include "driver/settings.h"
+#include "core/random_generator.h"
+#include "core/settings.h"
 #include "population/community.h"
 #include "space/environment.h"
 

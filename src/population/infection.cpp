@@ -1,6 +1,6 @@
 #include "population/infection.h"
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "population/community.h"
 #include "population/infected_polymorph_population.h"
 #include "population/phage_polymorph_population.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iostream>
 
-#include "driver/random_generator.h"
+#include "core/random_generator.h"
 #include "population/random_digits.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "population/growth_processor.h"
 #include "space/environment.h"
 #include "strategies/synthesis_registry.h"

@@ -1,6 +1,6 @@
 #include "population/random_digits.h"
 
-#include "driver/random_generator.h"
+#include "core/random_generator.h"
 
 int drawDigit() { return RandomGenerator::draw() % 10; }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/cell_coordinates.h"
+#include "core/cell_coordinates.h"
 
 class OrvProcessor3D;
 

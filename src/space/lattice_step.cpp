@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "driver/orv_processor.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/cell_recorder.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/environment.h"

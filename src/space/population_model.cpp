@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "driver/script_stop.h"
-#include "driver/settings.h"
+#include "core/script_stop.h"
+#include "core/settings.h"
 
 bool isSupportedModelType(int type) { return type == kMonomorphModel || type == kSpectraModel; }
 

@@ -9,10 +9,10 @@
 #include <boost/algorithm/string/split.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
-#include "driver/cell_coordinates.h"
-#include "driver/instruction.h"
+#include "core/cell_coordinates.h"
+#include "core/instruction.h"
 #include "driver/orv_processor.h"
-#include "driver/value_parsers.h"
+#include "core/value_parsers.h"
 #include "space/lattice.h"
 #include "space/substrate_patterns.h"
 

@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "strategies/fitness_landscape_files.h"
 #include "strategies/in_out_breeding_output.h"
 

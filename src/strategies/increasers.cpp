@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 
 namespace {
 

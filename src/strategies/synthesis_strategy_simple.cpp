@@ -4,7 +4,7 @@
 #include <iostream>
 #include <vector>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "population/polymorph_population.h"
 
 namespace {

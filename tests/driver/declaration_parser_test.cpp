@@ -2,9 +2,9 @@
 #include "support/settings_snapshot.h"
 
 #include "driver/orv_processor.h"
-#include "driver/random_generator.h"
-#include "driver/script_stop.h"
-#include "driver/settings.h"
+#include "core/random_generator.h"
+#include "core/script_stop.h"
+#include "core/settings.h"
 
 #include <gtest/gtest.h>
 

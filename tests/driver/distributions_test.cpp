@@ -1,7 +1,7 @@
 #include "support/capture_stderr.h"
 
 #include "driver/distributions.h"
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 
 #include <gtest/gtest.h>
 

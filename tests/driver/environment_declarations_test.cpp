@@ -1,6 +1,6 @@
 #include "declaring_processor.h"
 
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 #include "support/capture_stderr.h"
 
 #include <gtest/gtest.h>

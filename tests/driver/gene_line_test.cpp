@@ -1,5 +1,5 @@
 #include "driver/gene_line.h"
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 
 #include "support/capture_stderr.h"
 

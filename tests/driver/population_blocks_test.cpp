@@ -1,6 +1,6 @@
 #include "declaring_processor.h"
 
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 #include "population/phage_polymorph_population.h"
 #include "population/polymorph_population.h"
 #include "support/capture_stderr.h"

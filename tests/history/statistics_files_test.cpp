@@ -4,7 +4,7 @@
 #include <string>
 
 #include "history/biography_writer.h"
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 #include "history/history.h"
 #include "history_fixture.h"
 

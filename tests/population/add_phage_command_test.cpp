@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 #include "population/community.h"
 #include "population/phage_polymorph_population.h"
 #include "space/environment.h"

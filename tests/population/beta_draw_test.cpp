@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "driver/random_generator.h"
+#include "core/random_generator.h"
 #include "population/gene_segment_draw.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/random_generator.h"
-#include "driver/script_stop.h"
+#include "core/random_generator.h"
+#include "core/script_stop.h"
 #include "population/gene_loss.h"
 #include "population/genetics_processor.h"
 #include "population/population_fixtures.h"

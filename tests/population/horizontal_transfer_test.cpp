@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/random_generator.h"
-#include "driver/script_stop.h"
+#include "core/random_generator.h"
+#include "core/script_stop.h"
 #include "population/genetics_processor.h"
 #include "population/horizontal_transfer.h"
 #include "population/phage_polymorph_population.h"

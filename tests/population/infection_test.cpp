@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "driver/random_generator.h"
+#include "core/random_generator.h"
 #include "population/community.h"
 #include "population/infected_polymorph_population.h"
 #include "population/phage_polymorph_population.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 #include "population/genetics_processor.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/random_generator.h"
+#include "core/random_generator.h"
 #include "population/community.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "microcosm/increaser.h"
 #include "population/growth_processor.h"
 #include "population/polymorph_population.h"

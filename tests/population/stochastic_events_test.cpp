@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/random_generator.h"
+#include "core/random_generator.h"
 #include "population/genetics_processor.h"
 #include "population/population_fixtures.h"
 #include "population/registry_lookup.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 #include "lattice_fixtures.h"
 #include "population/population_genome.h"
 #include "space/population_model.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/script_stop.h"
-#include "driver/settings.h"
+#include "core/script_stop.h"
+#include "core/settings.h"
 #include "strategies/fitness_landscape_files.h"
 #include "strategies/in_out_breeding_increaser.h"
 #include "strategies/trophic_registry.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "support/settings_snapshot.h"
 #include "strategies/increasers.h"
 #include "strategies/trophic_registry.h"

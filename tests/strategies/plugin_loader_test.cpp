@@ -11,7 +11,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "microcosm/population_interface.h"
 #include "strategies/increasers.h"
 #include "strategies/synthesis_registry.h"

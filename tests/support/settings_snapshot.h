@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/settings.h"
+#include "core/settings.h"
 
 // Puts every process-wide setting back as it was when the snapshot was taken,
 // whatever a test changed in between.

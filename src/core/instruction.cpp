@@ -1,6 +1,6 @@
-#include "driver/instruction.h"
+#include "core/instruction.h"
 
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/classification.hpp>

@@ -1,5 +1,5 @@
-#include "driver/script_stop.h"
-#include "driver/value_parsers.h"
+#include "core/script_stop.h"
+#include "core/value_parsers.h"
 
 #include <gtest/gtest.h>
 

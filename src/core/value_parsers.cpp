@@ -1,6 +1,6 @@
-#include "driver/value_parsers.h"
+#include "core/value_parsers.h"
 
-#include "driver/script_stop.h"
+#include "core/script_stop.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/lexical_cast.hpp>

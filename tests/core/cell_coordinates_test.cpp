@@ -1,7 +1,7 @@
 #include "support/capture_stderr.h"
 
-#include "driver/cell_coordinates.h"
-#include "driver/script_stop.h"
+#include "core/cell_coordinates.h"
+#include "core/script_stop.h"
 
 #include <gtest/gtest.h>
 

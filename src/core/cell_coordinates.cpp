@@ -1,6 +1,6 @@
-#include "driver/cell_coordinates.h"
+#include "core/cell_coordinates.h"
 
-#include "driver/value_parsers.h"
+#include "core/value_parsers.h"
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/erase.hpp>

@@ -1,5 +1,5 @@
-#include "driver/instruction.h"
-#include "driver/script_stop.h"
+#include "core/instruction.h"
+#include "core/script_stop.h"
 
 #include <gtest/gtest.h>
 
