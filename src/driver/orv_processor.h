@@ -32,10 +32,10 @@ enum class RunOutcome {
 struct RunLimits {
     // Called when "end declare" is reached, before the model is built; may
     // end the run by throwing.
-    std::function<void(const class OrvProcessor3D&)> beforeInitialisation;
+    std::function<void(const class OrvProcessor3D&)> beforeInitialisation = {};
     // Called by ITERATE and S_ITERATE with the count the script asks for;
     // returns the count to run, or ends the run by throwing.
-    std::function<uint64_t(const class OrvProcessor3D&, uint64_t)> iterations;
+    std::function<uint64_t(const class OrvProcessor3D&, uint64_t)> iterations = {};
 };
 
 // The simulation's owner: reads the script and hands each line to the part
@@ -103,13 +103,6 @@ public:
     void recordEvent(const std::string& text) override;
     // What commands and random events act on, at the current iteration.
     ModelContext context();
-
-    // Matching a cell's populations with registry entries by genome
-    // identifier: the cell's position of registry entry `registryIndex`, and
-    // the registry position of the cell's population `cellIndex`; -1 when
-    // there is none (or no such cell).
-    int findCellPopulation(const CellCoordinates& cell, int registryIndex) const;
-    int findRegistryIndex(const CellCoordinates& cell, int cellIndex) const;
 
     // The user-defined cell entries of every item of one kind: 'N' and 'S'
     // substrates, 'P' populations.
