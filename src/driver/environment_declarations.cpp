@@ -44,17 +44,20 @@ void readList(const std::string& value, std::vector<float>& target, const char* 
 
 void buildSubstrateSet(OrvProcessor3D& processor, bool addDistributions) {
     if (addDistributions) {
-        processor.declarations.nsDistributions.insert(processor.declarations.nsDistributions.end(), processor.declarations.nsConcentrations.size(),
-                                         "HOMOGENEOUS");
-        processor.declarations.ssDistributions.insert(processor.declarations.ssDistributions.end(), processor.declarations.ssConcentrations.size(),
-                                         "HOMOGENEOUS");
+        processor.declarations.nsDistributions.insert(processor.declarations.nsDistributions.end(),
+                                                      processor.declarations.nsConcentrations.size(), "HOMOGENEOUS");
+        processor.declarations.ssDistributions.insert(processor.declarations.ssDistributions.end(),
+                                                      processor.declarations.ssConcentrations.size(), "HOMOGENEOUS");
     }
     processor.declarations.substrateSet =
         SubstratesSet(static_cast<int>(processor.declarations.nsCount), processor.declarations.nsConcentrations,
-                      static_cast<int>(processor.declarations.ssCount), processor.declarations.ssConcentrations, processor.declarations.volume);
+                      static_cast<int>(processor.declarations.ssCount), processor.declarations.ssConcentrations,
+                      processor.declarations.volume);
 }
 
-bool setComplete(const OrvProcessor3D& processor) { return processor.declarations.substrateFlags == SubstrateSetComplete; }
+bool setComplete(const OrvProcessor3D& processor) {
+    return processor.declarations.substrateFlags == SubstrateSetComplete;
+}
 
 } // namespace
 

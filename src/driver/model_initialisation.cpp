@@ -46,13 +46,14 @@ const CellValueEntries& entriesOf(const std::vector<CellValueEntries>& perItem, 
 
 void OrvProcessor3D::checkLatticeSize() const {
     if (declarations.sizeX < 1 || declarations.sizeY < 1 || declarations.sizeZ < 1)
-        throw ScriptStop("the lattice " + std::to_string(declarations.sizeX) + "x" + std::to_string(declarations.sizeY) + "x" +
-                         std::to_string(declarations.sizeZ) + " has no cells (every size must be at least 1)");
+        throw ScriptStop("the lattice " + std::to_string(declarations.sizeX) + "x" +
+                         std::to_string(declarations.sizeY) + "x" + std::to_string(declarations.sizeZ) +
+                         " has no cells (every size must be at least 1)");
     const uint64_t cells = uint64_t(declarations.sizeX) * uint64_t(declarations.sizeY) * uint64_t(declarations.sizeZ);
     if (cells > kMaxCells)
-        throw ScriptStop("the lattice " + std::to_string(declarations.sizeX) + "x" + std::to_string(declarations.sizeY) + "x" +
-                         std::to_string(declarations.sizeZ) + " asks for " + std::to_string(cells) + " cells; at most " +
-                         std::to_string(kMaxCells) + " fit in memory");
+        throw ScriptStop("the lattice " + std::to_string(declarations.sizeX) + "x" +
+                         std::to_string(declarations.sizeY) + "x" + std::to_string(declarations.sizeZ) + " asks for " +
+                         std::to_string(cells) + " cells; at most " + std::to_string(kMaxCells) + " fit in memory");
 }
 
 void OrvProcessor3D::checkGenotypeMemory() const {
@@ -76,13 +77,14 @@ void OrvProcessor3D::checkDistributionLists() const {
                              " has no distribution (a block above was refused, so the declared distributions "
                              "no longer match the declared items)");
     };
-    require(declarations.nsDistributions.size(), static_cast<std::size_t>(declarations.substrateSet.nsCount), "nonspecific substrate",
-            [this](std::size_t k) { return declarations.substrateSet.nsNames[k]; });
-    require(declarations.ssDistributions.size(), static_cast<std::size_t>(declarations.substrateSet.ssCount), "specific substrate",
-            [this](std::size_t k) { return declarations.substrateSet.ssNames[k]; });
-    require(declarations.populationDistributions.size(), static_cast<std::size_t>(declaredCommunity.getPopulationCount()),
-            "population", [this](std::size_t k) {
-                return k < declarations.populationNames.size() ? declarations.populationNames[k] : "P" + std::to_string(k + 1);
+    require(declarations.nsDistributions.size(), static_cast<std::size_t>(declarations.substrateSet.nsCount),
+            "nonspecific substrate", [this](std::size_t k) { return declarations.substrateSet.nsNames[k]; });
+    require(declarations.ssDistributions.size(), static_cast<std::size_t>(declarations.substrateSet.ssCount),
+            "specific substrate", [this](std::size_t k) { return declarations.substrateSet.ssNames[k]; });
+    require(declarations.populationDistributions.size(),
+            static_cast<std::size_t>(declaredCommunity.getPopulationCount()), "population", [this](std::size_t k) {
+                return k < declarations.populationNames.size() ? declarations.populationNames[k]
+                                                               : "P" + std::to_string(k + 1);
             });
 }
 
@@ -97,8 +99,10 @@ void OrvProcessor3D::collectGradients() {
             into.push_back(record);
         }
     };
-    collect(declarations.nsDistributions, static_cast<std::size_t>(declarations.substrateSet.nsCount), declarations.nsGradients);
-    collect(declarations.ssDistributions, static_cast<std::size_t>(declarations.substrateSet.ssCount), declarations.ssGradients);
+    collect(declarations.nsDistributions, static_cast<std::size_t>(declarations.substrateSet.nsCount),
+            declarations.nsGradients);
+    collect(declarations.ssDistributions, static_cast<std::size_t>(declarations.substrateSet.ssCount),
+            declarations.ssGradients);
     collect(declarations.populationDistributions, static_cast<std::size_t>(declaredCommunity.getPopulationCount()),
             declarations.populationGradients);
 }
@@ -109,7 +113,8 @@ void OrvProcessor3D::initModel() {
     checkGenotypeMemory();
     checkDistributionLists();
     prepareStatistics();
-    lattice = std::make_unique<Lattice3D>(declarations.sizeX, declarations.sizeY, declarations.sizeZ, declarations.dimension);
+    lattice =
+        std::make_unique<Lattice3D>(declarations.sizeX, declarations.sizeY, declarations.sizeZ, declarations.dimension);
     const HistorySources sources{*lattice, declaredCommunity, declarations.populationNames, declarations.substrateSet,
                                  declarations.volume};
     history = std::make_unique<OrvHistory3D>(static_cast<uint64_t>(declarations.sizeX),
@@ -134,22 +139,22 @@ void OrvProcessor3D::initModel() {
                 values.volume = cellVolume;
                 for (int k = 0; k < values.nsCount; ++k) {
                     float& concentration = values.nsConcentration[k];
-                    concentration = distributedValue<float>(declarations.nsDistributions[k], concentration, concentration,
-                                                            gradientValue(x, y, z, 'N', k), entriesOf(nsEntries, k),
-                                                            &CellValueEntry::value, x, y, z);
+                    concentration = distributedValue<float>(declarations.nsDistributions[k], concentration,
+                                                            concentration, gradientValue(x, y, z, 'N', k),
+                                                            entriesOf(nsEntries, k), &CellValueEntry::value, x, y, z);
                 }
                 for (int k = 0; k < values.ssCount; ++k) {
                     float& concentration = values.ssConcentration[k];
-                    concentration = distributedValue<float>(declarations.ssDistributions[k], concentration, concentration,
-                                                            gradientValue(x, y, z, 'S', k), entriesOf(ssEntries, k),
-                                                            &CellValueEntry::value, x, y, z);
+                    concentration = distributedValue<float>(declarations.ssDistributions[k], concentration,
+                                                            concentration, gradientValue(x, y, z, 'S', k),
+                                                            entriesOf(ssEntries, k), &CellValueEntry::value, x, y, z);
                 }
                 for (std::size_t k = 0; k < populationCount; ++k) {
                     const double declared = declaredCommunity.getPopulations()[k]->getSize();
-                    sizes[k] = distributedValue<double>(declarations.populationDistributions[k], declared / cellCount, 0.0,
-                                                        gradientValue(x, y, z, 'P', static_cast<int>(k)),
-                                                        entriesOf(populationEntries, k), &CellValueEntry::size, x,
-                                                        y, z);
+                    sizes[k] =
+                        distributedValue<double>(declarations.populationDistributions[k], declared / cellCount, 0.0,
+                                                 gradientValue(x, y, z, 'P', static_cast<int>(k)),
+                                                 entriesOf(populationEntries, k), &CellValueEntry::size, x, y, z);
                 }
                 auto community = std::make_unique<Community>(declaredCommunity, sizes);
                 auto cell = std::make_unique<Environment>(std::move(community), values, cellVolume);

@@ -76,7 +76,8 @@ GeneticSpectrumVector OrvProcessor3D::readGene(const std::string& line, int type
     case 0:
     case 1:
     case 2: {
-        const std::vector<std::string>& names = type == 0 ? declarations.substrateSet.nsNames : declarations.substrateSet.ssNames;
+        const std::vector<std::string>& names =
+            type == 0 ? declarations.substrateSet.nsNames : declarations.substrateSet.ssNames;
         if (n < 1 || static_cast<std::size_t>(n) > names.size())
             throw ScriptStop("gene number " + std::to_string(n) + " names no " +
                              (type == 0 ? "nonspecific" : "specific") + " substrate (there are " +
@@ -122,7 +123,8 @@ void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
             declarations.populationNameGiven = true;
         } else if (key == "K_DEATH") {
             deathCoefficient = readFloat(requireValue(instruction)) *
-                               static_cast<float>(int64_t(declarations.sizeX) * int64_t(declarations.sizeY) * int64_t(declarations.sizeZ));
+                               static_cast<float>(int64_t(declarations.sizeX) * int64_t(declarations.sizeY) *
+                                                  int64_t(declarations.sizeZ));
         } else if (key == "K_FLOW") {
             outflowCoefficient = readFloat(requireValue(instruction));
             if (outflowCoefficient > 1 || outflowCoefficient < 0) std::cerr << "K_FLOW should lie in [0.0, 1.0]\n";
@@ -152,9 +154,9 @@ void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
     PopulationGenome genome(trophicName, synthesisName, genes[0], genes[1], genes[2], genes[3], genes[4],
                             registryIndexLookup());
     requireEnumerableAlleles(genome, declarations.populationNames.back());
-    declaredCommunity.addNewPopulation(static_cast<int>(declarations.nsCount), static_cast<int>(declarations.ssCount), genome, size, motility,
-                                       deathCoefficient, outflowCoefficient, productionRate, nsCapacity, ssCapacity,
-                                       trophicName);
+    declaredCommunity.addNewPopulation(static_cast<int>(declarations.nsCount), static_cast<int>(declarations.ssCount),
+                                       genome, size, motility, deathCoefficient, outflowCoefficient, productionRate,
+                                       nsCapacity, ssCapacity, trophicName);
 }
 
 void OrvProcessor3D::parsePhageBlock(std::size_t& index) {

@@ -15,13 +15,15 @@ void OrvProcessor3D::parseSubstratesBlock(std::size_t& index) {
         const std::string& line = lines[index];
         if (isComment(line)) continue;
         if (boost::algorithm::istarts_with(line, "end substrates")) {
-            declarations.substrateFlags |= NonspecificCountDeclared | SpecificCountDeclared | NonspecificConcentrationsDeclared |
-                              SpecificConcentrationsDeclared;
+            declarations.substrateFlags |= NonspecificCountDeclared | SpecificCountDeclared |
+                                           NonspecificConcentrationsDeclared | SpecificConcentrationsDeclared;
             declarations.nsCount = declarations.nsConcentrations.size();
             declarations.ssCount = declarations.ssConcentrations.size();
             if (declarations.substrateFlags == SubstrateSetComplete)
-                declarations.substrateSet = SubstratesSet(static_cast<int>(declarations.nsCount), declarations.nsConcentrations, static_cast<int>(declarations.ssCount),
-                                             declarations.ssConcentrations, declarations.volume, nsNames, ssNames);
+                declarations.substrateSet =
+                    SubstratesSet(static_cast<int>(declarations.nsCount), declarations.nsConcentrations,
+                                  static_cast<int>(declarations.ssCount), declarations.ssConcentrations,
+                                  declarations.volume, nsNames, ssNames);
             return;
         }
         std::string key = splitInstruction(line).key;

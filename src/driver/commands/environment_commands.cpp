@@ -75,7 +75,8 @@ void setInflowCommand(const std::string& value, OrvProcessor3D& processor) {
         return;
     }
     uint64_t substrate = readCount(pieces[0]);
-    if (substrate == 0 || substrate > processor.declarations.nsCount || substrate > processor.runParameters.nsInflow.size()) {
+    if (substrate == 0 || substrate > processor.declarations.nsCount ||
+        substrate > processor.runParameters.nsInflow.size()) {
         // Ended with a line end so that the next message starts a line of its own.
         std::cerr << "Warning! No such nonspecific substrate: " << substrate << std::endl;
         return;
@@ -89,10 +90,13 @@ void setInflowCommand(const std::string& value, OrvProcessor3D& processor) {
 }
 
 void setFlowCommand(const std::string& value, OrvProcessor3D& processor) {
-    std::string old = describeFlow(processor.runParameters.flowX, processor.runParameters.flowY, processor.runParameters.flowZ);
+    std::string old =
+        describeFlow(processor.runParameters.flowX, processor.runParameters.flowY, processor.runParameters.flowZ);
     parseFlow(value, processor);
-    processor.recordEvent("Flow became " + describeFlow(processor.runParameters.flowX, processor.runParameters.flowY, processor.runParameters.flowZ) +
-                          " (was " + old + ")");
+    processor.recordEvent(
+        "Flow became " +
+        describeFlow(processor.runParameters.flowX, processor.runParameters.flowY, processor.runParameters.flowZ) +
+        " (was " + old + ")");
 }
 
 void runBufferOn(const std::string& value, const ModelContext& context) {
