@@ -120,7 +120,14 @@ void OrvProcessor3D::initModel() {
     history = std::make_unique<OrvHistory3D>(static_cast<uint64_t>(declarations.sizeX),
                                              static_cast<uint64_t>(declarations.sizeY),
                                              static_cast<uint64_t>(declarations.sizeZ), sources);
+    buildCells();
+    history->completeInitialisation();
+}
 
+// Every cell of the lattice, x outermost, with the substrate concentrations
+// and population sizes its distributions give it; the history records each
+// as soon as it is built.
+void OrvProcessor3D::buildCells() {
     const std::vector<CellValueEntries> nsEntries = parseUserDefinedDistributions('N');
     const std::vector<CellValueEntries> ssEntries = parseUserDefinedDistributions('S');
     const std::vector<CellValueEntries> populationEntries = parseUserDefinedDistributions('P');
@@ -163,5 +170,4 @@ void OrvProcessor3D::initModel() {
             }
         }
     }
-    history->completeInitialisation();
 }
