@@ -52,8 +52,8 @@ struct BenchModel {
                                         substrates, cellVolume));
                 }
         prepareStatistics();
-        history = std::make_unique<OrvHistory3D>(kNx, kNy, kNz, HistorySources{lattice, registry, stepCounter, names,
-                                                                                substrates, totalVolume});
+        history = std::make_unique<OrvHistory3D>(kNx, kNy, kNz, HistorySources{lattice, registry, names, substrates,
+                                                                                totalVolume});
     }
 
     void recordAll() {
@@ -113,7 +113,7 @@ void swapOf100Steps(benchmark::State& state) {
         emptyStatistics();
         for (int i = 0; i < kHeldSteps; ++i) model.recordAll();
         state.ResumeTiming();
-        model.history->swapToDisk();
+        model.history->swapToDisk(model.stepCounter);
     }
     state.counters["cells"] = static_cast<double>(kNx * kNy * kNz);
 }
@@ -127,7 +127,7 @@ void recordStep(benchmark::State& state) {
         model.recordAll();
         if (++held == kHeldSteps) {
             state.PauseTiming();
-            model.history->swapToDisk();
+            model.history->swapToDisk(model.stepCounter);
             held = 0;
             state.ResumeTiming();
         }

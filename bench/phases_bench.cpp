@@ -104,45 +104,36 @@ private:
 };
 
 // The processor the program would build for the script, stopped right after
-// "end declare".
-struct BenchProcessor : OrvProcessor3D {
+// "end declare", and the phases of its iterations.
+struct BenchProcessor {
     explicit BenchProcessor(const std::string& path) {
         QuietConsole quiet;
-        lines = loadScriptLines(path);
+        std::vector<std::string> lines = loadScriptLines(path);
         std::size_t index = 0;
         while (index < lines.size() && !boost::algorithm::iequals(lines[index], "declare")) ++index;
         if (index == lines.size()) throw std::runtime_error("no declaration block in " + path);
+        std::vector<std::string> declarations;
         for (++index; index < lines.size() && !boost::algorithm::iequals(lines[index], "end declare"); ++index)
-            parseDeclaration(index);
-        stepCounter = 1;
-        initModel();
+            declarations.push_back(lines[index]);
+        processor.declareLines(std::move(declarations));
+        processor.stepCounter = 1;
+        processor.initModel();
         heldSteps_ = 1; // the initial state is recorded as step 0
     }
 
-    uint64_t cellCount() const { return lattice->cellCount(); }
+    uint64_t cellCount() const { return processor.lattice->cellCount(); }
 
     // The history goes to disk this often, as in a run of the same lattice.
     uint64_t swapPeriod() const {
-        const int cells = sizeX * sizeY * sizeZ;
+        const ScriptDeclarations& d = processor.declarations;
+        const int cells = d.sizeX * d.sizeY * d.sizeZ;
         return static_cast<uint64_t>(std::clamp(10000 / cells, 100, 1000));
     }
 
-    void cellSteps() {
-        Environment* firstCell = lattice->getCell(0, 0, 0);
-        for (uint64_t x = regionBegin[0]; x < regionEnd[0]; ++x)
-            for (uint64_t y = regionBegin[1]; y < regionEnd[1]; ++y)
-                for (uint64_t z = regionBegin[2]; z < regionEnd[2]; ++z) {
-                    Environment* cell = lattice->getCell(x, y, z);
-                    if (cell == nullptr) continue;
-                    for (InfectedPolymorphPopulation* population : cell->step())
-                        if (population != nullptr)
-                            declaredCommunity.addCopy(population->getSize(), *population, firstCell);
-                }
-    }
-    void latticeStep() { lattice->latticeStep(); }
+    void cellSteps() { processor.stepCells(); }
+    void latticeStep() { processor.stepLattice(); }
     void postStep() {
-        lattice->postStep(*history);
-        ++stepCounter;
+        processor.postStep();
         ++heldSteps_;
     }
     // Swaps when a run would: after a full period of held steps.
@@ -151,23 +142,25 @@ struct BenchProcessor : OrvProcessor3D {
     }
     void swap() {
         QuietConsole quiet;
-        history->swapToDisk();
+        processor.swapHistory();
         heldSteps_ = 0;
     }
 
     // Records the current state of every cell as one more step, the way the
     // post-step does, without moving anything.
     void recordAllCells() {
-        for (uint64_t x = 0; x < regionEnd[0]; ++x)
-            for (uint64_t y = 0; y < regionEnd[1]; ++y)
-                for (uint64_t z = 0; z < regionEnd[2]; ++z)
-                    history->recordCell(x, y, z, *lattice->getCell(x, y, z));
-        ++stepCounter;
+        const ActiveRegion& region = processor.region;
+        for (uint64_t x = 0; x < region.end[0]; ++x)
+            for (uint64_t y = 0; y < region.end[1]; ++y)
+                for (uint64_t z = 0; z < region.end[2]; ++z)
+                    processor.history->recordCell(x, y, z, *processor.lattice->getCell(x, y, z));
+        ++processor.stepCounter;
         ++heldSteps_;
     }
     uint64_t heldSteps() const { return heldSteps_; }
 
 private:
+    OrvProcessor3D processor;
     uint64_t heldSteps_ = 0;
 };
 

@@ -64,35 +64,44 @@ double largestCombinations(const Community& community) {
     return largest;
 }
 
-class BoundedProcessor : public OrvProcessor3D {
+// The work one input may take: a few cells, iterations, sub-steps and
+// substrates, and populations of few genotypes. Past a bound the run ends
+// by WorkBoundReached.
+class WorkBounds {
 public:
-    void initModel() override {
-        // Sizes the program refuses (below 1, or beyond its own limit) go
-        // through to the program, which must say so.
-        if (sizeX >= 1 && sizeY >= 1 && sizeZ >= 1) {
-            const uint64_t cells = uint64_t(sizeX) * uint64_t(sizeY) * uint64_t(sizeZ);
-            if (cells > kMaxCells && cells <= kProgramMaxCells) throw WorkBoundReached{};
-        }
-        if (largestCombinations(declaredCommunity) > kMaxCombinations || antiviscosity > kMaxSubSteps ||
-            substrateSet.nsCount + substrateSet.ssCount > kMaxSubstrates)
-            throw WorkBoundReached{};
-        OrvProcessor3D::initModel();
+    RunLimits limits() {
+        return {
+            .beforeInitialisation = [](const OrvProcessor3D& processor) { checkModel(processor); },
+            .iterations = [this](const OrvProcessor3D& processor, uint64_t count) { return take(processor, count); },
+        };
     }
 
-    void iterate(uint64_t count) override { OrvProcessor3D::iterate(take(count)); }
-    void iterateStochastic(uint64_t count) override { OrvProcessor3D::iterateStochastic(take(count)); }
-
 private:
-    uint64_t take(uint64_t count) {
+    static void checkModel(const OrvProcessor3D& processor) {
+        const ScriptDeclarations& d = processor.declarations;
+        // Sizes the program refuses (below 1, or beyond its own limit) go
+        // through to the program, which must say so.
+        if (d.sizeX >= 1 && d.sizeY >= 1 && d.sizeZ >= 1) {
+            const uint64_t cells = uint64_t(d.sizeX) * uint64_t(d.sizeY) * uint64_t(d.sizeZ);
+            if (cells > kMaxCells && cells <= kProgramMaxCells) throw WorkBoundReached{};
+        }
+        if (largestCombinations(processor.declaredCommunity) > kMaxCombinations ||
+            processor.runParameters.antiviscosity > kMaxSubSteps ||
+            d.substrateSet.nsCount + d.substrateSet.ssCount > kMaxSubstrates)
+            throw WorkBoundReached{};
+    }
+
+    uint64_t take(const OrvProcessor3D& processor, uint64_t count) {
         if (count == 0) return 0;
-        if (iterationsLeft_ == 0 || tooManyCombinations()) throw WorkBoundReached{};
+        if (iterationsLeft_ == 0 || tooManyCombinations(processor)) throw WorkBoundReached{};
         const uint64_t granted = count < iterationsLeft_ ? count : iterationsLeft_;
         iterationsLeft_ -= granted;
         return granted;
     }
 
-    bool tooManyCombinations() const {
-        if (largestCombinations(declaredCommunity) > kMaxCombinations) return true;
+    static bool tooManyCombinations(const OrvProcessor3D& processor) {
+        if (largestCombinations(processor.declaredCommunity) > kMaxCombinations) return true;
+        const Lattice3D* lattice = processor.lattice.get();
         if (!lattice) return false;
         for (uint64_t x = 0; x < lattice->getSizeX(); ++x)
             for (uint64_t y = 0; y < lattice->getSizeY(); ++y)
@@ -146,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     RandomGenerator::useScriptSeed(0);
     resetStatisticsWarnings();
     {
-        BoundedProcessor processor;
+        WorkBounds bounds;
+        OrvProcessor3D processor;
+        processor.setRunLimits(bounds.limits());
         try {
             processor.loadScript("script.txt");
         } catch (const WorkBoundReached&) {

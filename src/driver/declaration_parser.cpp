@@ -47,7 +47,7 @@ void OrvProcessor3D::parseDeclaration(std::size_t& index) {
     if (instruction.key.empty()) throw ScriptStop("the line has no key before its \"=\"");
     if (isComment(instruction.key)) return;
     if (instruction.key == "SUBSTRATES") {
-        substratesBlockUsed = true;
+        declarations.substratesBlockUsed = true;
         ++index;
         parseSubstratesBlock(index);
         return;
@@ -71,7 +71,7 @@ void OrvProcessor3D::parseDeclaration(std::size_t& index) {
 }
 
 void OrvProcessor3D::parsePopulationHeader(const std::string& value, std::size_t& index, bool phage) {
-    if (!phage && substrateFlags != SubstrateSetComplete) {
+    if (!phage && declarations.substrateFlags != SubstrateSetComplete) {
         std::cerr << "Can't initialize population while Substrates Set is undefined." << std::endl;
         return;
     }

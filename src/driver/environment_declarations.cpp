@@ -44,17 +44,20 @@ void readList(const std::string& value, std::vector<float>& target, const char* 
 
 void buildSubstrateSet(OrvProcessor3D& processor, bool addDistributions) {
     if (addDistributions) {
-        processor.nsDistributions.insert(processor.nsDistributions.end(), processor.nsConcentrations.size(),
-                                         "HOMOGENEOUS");
-        processor.ssDistributions.insert(processor.ssDistributions.end(), processor.ssConcentrations.size(),
-                                         "HOMOGENEOUS");
+        processor.declarations.nsDistributions.insert(processor.declarations.nsDistributions.end(),
+                                                      processor.declarations.nsConcentrations.size(), "HOMOGENEOUS");
+        processor.declarations.ssDistributions.insert(processor.declarations.ssDistributions.end(),
+                                                      processor.declarations.ssConcentrations.size(), "HOMOGENEOUS");
     }
-    processor.substrateSet =
-        SubstratesSet(static_cast<int>(processor.nsCount), processor.nsConcentrations,
-                      static_cast<int>(processor.ssCount), processor.ssConcentrations, processor.volume);
+    processor.declarations.substrateSet =
+        SubstratesSet(static_cast<int>(processor.declarations.nsCount), processor.declarations.nsConcentrations,
+                      static_cast<int>(processor.declarations.ssCount), processor.declarations.ssConcentrations,
+                      processor.declarations.volume);
 }
 
-bool setComplete(const OrvProcessor3D& processor) { return processor.substrateFlags == SubstrateSetComplete; }
+bool setComplete(const OrvProcessor3D& processor) {
+    return processor.declarations.substrateFlags == SubstrateSetComplete;
+}
 
 } // namespace
 
@@ -64,7 +67,7 @@ void parseDimension(const std::string& value, OrvProcessor3D& processor) {
         std::vector<std::string> pieces = cut(value, "D");
         std::string dimension = boost::algorithm::trim_copy(pieces[0]);
         std::cout << dimension << "D version is loading..." << std::endl;
-        processor.dimension = readInt(dimension);
+        processor.declarations.dimension = readInt(dimension);
         sizes = pieces[1];
         std::size_t colon = sizes.find(':');
         if (colon != std::string::npos) sizes.erase(colon, 1);
@@ -75,10 +78,10 @@ void parseDimension(const std::string& value, OrvProcessor3D& processor) {
             std::cerr << "Bad dimension instruction!" << std::endl;
             return;
         }
-        int* targets[3] = {&processor.sizeX, &processor.sizeY, &processor.sizeZ};
+        int* targets[3] = {&processor.declarations.sizeX, &processor.declarations.sizeY, &processor.declarations.sizeZ};
         for (std::size_t axis = 0; axis < pieces.size(); ++axis) *targets[axis] = readInt(pieces[axis]);
-    } else if (processor.dimension == 1) {
-        processor.sizeX = readInt(sizes);
+    } else if (processor.declarations.dimension == 1) {
+        processor.declarations.sizeX = readInt(sizes);
     } else {
         std::cerr << "Bad dimension instruction!" << std::endl;
     }
@@ -86,7 +89,7 @@ void parseDimension(const std::string& value, OrvProcessor3D& processor) {
 
 void parseFlow(const std::string& value, OrvProcessor3D& processor) {
     if (value.find('(') == std::string::npos) {
-        processor.flowX = readFloat(value);
+        processor.runParameters.flowX = readFloat(value);
         return;
     }
     std::string text = value + " ";
@@ -100,50 +103,50 @@ void parseFlow(const std::string& value, OrvProcessor3D& processor) {
     // Convert all before assigning any, so a bad number changes nothing.
     float x = readFloat(pieces[0]);
     float y = readFloat(pieces[1]);
-    float z = pieces.size() == 3 ? readFloat(pieces[2]) : processor.flowZ;
-    processor.flowX = x;
-    processor.flowY = y;
-    processor.flowZ = z;
+    float z = pieces.size() == 3 ? readFloat(pieces[2]) : processor.runParameters.flowZ;
+    processor.runParameters.flowX = x;
+    processor.runParameters.flowY = y;
+    processor.runParameters.flowZ = z;
 }
 
 void declareVolume(const std::string& value, OrvProcessor3D& processor) {
-    processor.volume = readFloat(value);
-    processor.substrateFlags |= VolumeDeclared;
-    if (setComplete(processor)) buildSubstrateSet(processor, !processor.substratesBlockUsed);
+    processor.declarations.volume = readFloat(value);
+    processor.declarations.substrateFlags |= VolumeDeclared;
+    if (setComplete(processor)) buildSubstrateSet(processor, !processor.declarations.substratesBlockUsed);
 }
 
 void declareNonspecificCount(const std::string& value, OrvProcessor3D& processor) {
-    processor.nsCount = readSubstrateCount(value);
-    processor.nsInflow.assign(processor.nsCount, 0.0f);
-    processor.nsConcentrations.assign(processor.nsCount, 0.0f);
-    processor.substrateFlags |= NonspecificCountDeclared;
+    processor.declarations.nsCount = readSubstrateCount(value);
+    processor.runParameters.nsInflow.assign(processor.declarations.nsCount, 0.0f);
+    processor.declarations.nsConcentrations.assign(processor.declarations.nsCount, 0.0f);
+    processor.declarations.substrateFlags |= NonspecificCountDeclared;
 }
 
 void declareSpecificCount(const std::string& value, OrvProcessor3D& processor) {
-    processor.ssCount = readSubstrateCount(value);
-    processor.ssConcentrations.assign(processor.ssCount, 0.0f);
-    processor.substrateFlags |= SpecificCountDeclared;
+    processor.declarations.ssCount = readSubstrateCount(value);
+    processor.declarations.ssConcentrations.assign(processor.declarations.ssCount, 0.0f);
+    processor.declarations.substrateFlags |= SpecificCountDeclared;
 }
 
 void declareInflow(const std::string& value, OrvProcessor3D& processor) {
-    if (!(processor.substrateFlags & NonspecificCountDeclared)) return;
-    readList(value, processor.nsInflow, "nonspecific substrates");
+    if (!(processor.declarations.substrateFlags & NonspecificCountDeclared)) return;
+    readList(value, processor.runParameters.nsInflow, "nonspecific substrates");
 }
 
 void declareNonspecificConcentrations(const std::string& value, OrvProcessor3D& processor) {
-    if (processor.substratesBlockUsed)
+    if (processor.declarations.substratesBlockUsed)
         std::cerr << "You can't use SUBSTRATES block and SUBSTRATES_NS instruction simultaneously!\n";
-    if (!(processor.substrateFlags & NonspecificCountDeclared)) return;
-    readList(value, processor.nsConcentrations, "nonspecific substrates");
-    processor.substrateFlags |= NonspecificConcentrationsDeclared;
+    if (!(processor.declarations.substrateFlags & NonspecificCountDeclared)) return;
+    readList(value, processor.declarations.nsConcentrations, "nonspecific substrates");
+    processor.declarations.substrateFlags |= NonspecificConcentrationsDeclared;
     if (setComplete(processor)) buildSubstrateSet(processor, true);
 }
 
 void declareSpecificConcentrations(const std::string& value, OrvProcessor3D& processor) {
-    if (processor.substratesBlockUsed)
+    if (processor.declarations.substratesBlockUsed)
         std::cerr << "You can't use SUBSTRATES block and SUBSTRATES_SS instruction simultaneously!\n";
-    if (!(processor.substrateFlags & SpecificCountDeclared)) return;
-    readList(value, processor.ssConcentrations, "specific substrates");
-    processor.substrateFlags |= SpecificConcentrationsDeclared;
+    if (!(processor.declarations.substrateFlags & SpecificCountDeclared)) return;
+    readList(value, processor.declarations.ssConcentrations, "specific substrates");
+    processor.declarations.substrateFlags |= SpecificConcentrationsDeclared;
     if (setComplete(processor)) buildSubstrateSet(processor, true);
 }

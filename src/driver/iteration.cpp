@@ -1,6 +1,5 @@
 #include "driver/orv_processor.h"
 
-#include "driver/active_region.h"
 #include "driver/progress_line.h"
 #include "core/random_generator.h"
 #include "core/script_stop.h"
@@ -34,7 +33,7 @@ bool isProbability(float value) { return value >= 0 && value <= 1; }
 uint64_t OrvProcessor3D::swapPeriod() const {
     // The history swaps to disk at least every 1000 and at most every 100
     // iterations, more often for larger lattices.
-    const int cells = sizeX * sizeY * sizeZ;
+    const int cells = declarations.sizeX * declarations.sizeY * declarations.sizeZ;
     int period = 10000 / cells;
     if (period < 100) period = 100;
     if (period > 1000) period = 1000;
@@ -47,7 +46,24 @@ void OrvProcessor3D::registerNewPopulations(const std::vector<InfectedPolymorphP
         if (population != nullptr) declaredCommunity.addCopy(population->getSize(), *population, firstCell);
 }
 
+void OrvProcessor3D::stepCells() {
+    region.forEachCell(*lattice, [this](const CellCoordinates&, Environment& cell) {
+        registerNewPopulations(cell.step());
+    });
+}
+
+void OrvProcessor3D::stepLattice() {
+    runParameters.fillLatticeStep(stepParameters_, stepCounter);
+    lattice->latticeStep(stepParameters_);
+}
+
+void OrvProcessor3D::postStep() {
+    lattice->postStep(*history);
+    ++stepCounter;
+}
+
 void OrvProcessor3D::iterate(uint64_t count) {
+    if (limits_.iterations) count = limits_.iterations(*this, count);
     if (count == 0 || !lattice) return;
     requireSupportedModelType();
     const uint64_t period = swapPeriod();
@@ -55,22 +71,38 @@ void OrvProcessor3D::iterate(uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) {
         if (i % period == 0) {
             progress.hide(); // the swap prints on the console
-            history->swapToDisk();
+            swapHistory();
         }
-        forEachRegionCell(*this, [this](const CellCoordinates&, Environment& cell) {
-            registerNewPopulations(cell.step());
-        });
-        lattice->latticeStep();
-        lattice->postStep(*history);
-        ++stepCounter;
+        stepCells();
+        stepLattice();
+        postStep();
         progress.advance(i + 1);
     }
 }
 
+void OrvProcessor3D::drawGeneticEvents(const CellCoordinates& at, const ModelContext& context,
+                                       int64_t transferPeriod) {
+    const RunParameters& p = runParameters;
+    // All three decisions are drawn before any event is applied.
+    const bool mutation =
+        p.mutationProbability != 0 && RandomGenerator::draw() % truncatedPeriod(p.mutationProbability) == 0;
+    const int transferDraw = RandomGenerator::draw();
+    const bool transfer = p.hgtProbability != 0 && transferDraw % transferPeriod == 0;
+    const bool loss =
+        p.geneLossProbability != 0 && RandomGenerator::draw() % truncatedPeriod(p.geneLossProbability) == 0;
+    if (mutation) mutateAtRandom(at, context);
+    if (transfer) transferAtRandom(at, context, p.transferChances());
+    if (loss) loseGenesAtRandom(at, context, p.lossChances());
+}
+
 void OrvProcessor3D::iterateStochastic(uint64_t count) {
+    if (limits_.iterations) count = limits_.iterations(*this, count);
     RandomGenerator::reseedFromClock();
     if (count == 0 || !lattice) return;
     requireSupportedModelType();
+    const float mutationProbability = runParameters.mutationProbability;
+    const float hgtProbability = runParameters.hgtProbability;
+    const float geneLossProbability = runParameters.geneLossProbability;
     if (mutationProbability > 1 || geneLossProbability > 1)
         throw ScriptStop("MUT_PROBABILITY and GENE_LOSS_PROBABILITY must not exceed 1 (they are " +
                          std::to_string(mutationProbability) + " and " + std::to_string(geneLossProbability) + ")");
@@ -87,24 +119,15 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) {
         if (i % period == 0) {
             progress.hide(); // the swap prints on the console
-            history->swapToDisk();
+            swapHistory();
         }
-        forEachRegionCell(*this, [&](const CellCoordinates& at, Environment& cell) {
+        const ModelContext events = context();
+        region.forEachCell(*lattice, [&](const CellCoordinates& at, Environment& cell) {
             registerNewPopulations(cell.step());
-            // All three decisions are drawn before any event is applied.
-            const bool mutation =
-                mutationProbability != 0 && RandomGenerator::draw() % truncatedPeriod(mutationProbability) == 0;
-            const int transferDraw = RandomGenerator::draw();
-            const bool transfer = hgtProbability != 0 && transferDraw % transferPeriod == 0;
-            const bool loss =
-                geneLossProbability != 0 && RandomGenerator::draw() % truncatedPeriod(geneLossProbability) == 0;
-            if (mutation) mutateAtRandom(at, *this);
-            if (transfer) transferAtRandom(at, *this);
-            if (loss) loseGenesAtRandom(at, *this);
+            drawGeneticEvents(at, events, transferPeriod);
         });
-        lattice->latticeStep();
-        lattice->postStep(*history);
-        ++stepCounter;
+        stepLattice();
+        postStep();
         progress.advance(i + 1);
     }
 }

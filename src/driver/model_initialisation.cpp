@@ -3,7 +3,6 @@
 #include "core/script_stop.h"
 #include "core/settings.h"
 #include "history/history.h"
-#include "history/processor_history.h"
 #include "population/allele_combinations.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
@@ -46,20 +45,21 @@ const CellValueEntries& entriesOf(const std::vector<CellValueEntries>& perItem, 
 } // namespace
 
 void OrvProcessor3D::checkLatticeSize() const {
-    if (sizeX < 1 || sizeY < 1 || sizeZ < 1)
-        throw ScriptStop("the lattice " + std::to_string(sizeX) + "x" + std::to_string(sizeY) + "x" +
-                         std::to_string(sizeZ) + " has no cells (every size must be at least 1)");
-    const uint64_t cells = uint64_t(sizeX) * uint64_t(sizeY) * uint64_t(sizeZ);
+    if (declarations.sizeX < 1 || declarations.sizeY < 1 || declarations.sizeZ < 1)
+        throw ScriptStop("the lattice " + std::to_string(declarations.sizeX) + "x" +
+                         std::to_string(declarations.sizeY) + "x" + std::to_string(declarations.sizeZ) +
+                         " has no cells (every size must be at least 1)");
+    const uint64_t cells = uint64_t(declarations.sizeX) * uint64_t(declarations.sizeY) * uint64_t(declarations.sizeZ);
     if (cells > kMaxCells)
-        throw ScriptStop("the lattice " + std::to_string(sizeX) + "x" + std::to_string(sizeY) + "x" +
-                         std::to_string(sizeZ) + " asks for " + std::to_string(cells) + " cells; at most " +
-                         std::to_string(kMaxCells) + " fit in memory");
+        throw ScriptStop("the lattice " + std::to_string(declarations.sizeX) + "x" +
+                         std::to_string(declarations.sizeY) + "x" + std::to_string(declarations.sizeZ) + " asks for " +
+                         std::to_string(cells) + " cells; at most " + std::to_string(kMaxCells) + " fit in memory");
 }
 
 void OrvProcessor3D::checkGenotypeMemory() const {
     // The monomorph model keeps every genotype of every population in every cell.
     if (Settings::POP_MODEL_TYPE != 1) return;
-    const double cells = double(sizeX) * double(sizeY) * double(sizeZ);
+    const double cells = double(declarations.sizeX) * double(declarations.sizeY) * double(declarations.sizeZ);
     double genotypes = 0;
     for (const PolymorphPopulation* population : declaredCommunity.getPopulations())
         genotypes += alleleCombinations(population->getGenome(), 1);
@@ -77,13 +77,14 @@ void OrvProcessor3D::checkDistributionLists() const {
                              " has no distribution (a block above was refused, so the declared distributions "
                              "no longer match the declared items)");
     };
-    require(nsDistributions.size(), static_cast<std::size_t>(substrateSet.nsCount), "nonspecific substrate",
-            [this](std::size_t k) { return substrateSet.nsNames[k]; });
-    require(ssDistributions.size(), static_cast<std::size_t>(substrateSet.ssCount), "specific substrate",
-            [this](std::size_t k) { return substrateSet.ssNames[k]; });
-    require(populationDistributions.size(), static_cast<std::size_t>(declaredCommunity.getPopulationCount()),
-            "population", [this](std::size_t k) {
-                return k < populationNames.size() ? populationNames[k] : "P" + std::to_string(k + 1);
+    require(declarations.nsDistributions.size(), static_cast<std::size_t>(declarations.substrateSet.nsCount),
+            "nonspecific substrate", [this](std::size_t k) { return declarations.substrateSet.nsNames[k]; });
+    require(declarations.ssDistributions.size(), static_cast<std::size_t>(declarations.substrateSet.ssCount),
+            "specific substrate", [this](std::size_t k) { return declarations.substrateSet.ssNames[k]; });
+    require(declarations.populationDistributions.size(),
+            static_cast<std::size_t>(declaredCommunity.getPopulationCount()), "population", [this](std::size_t k) {
+                return k < declarations.populationNames.size() ? declarations.populationNames[k]
+                                                               : "P" + std::to_string(k + 1);
             });
 }
 
@@ -94,58 +95,73 @@ void OrvProcessor3D::collectGradients() {
             if (!isGradientText(texts[i])) continue;
             GradientRecord record;
             record.index = static_cast<int>(i);
-            parseGradient(gradientPart(texts[i]), dimension, record);
+            parseGradient(gradientPart(texts[i]), declarations.dimension, record);
             into.push_back(record);
         }
     };
-    collect(nsDistributions, static_cast<std::size_t>(substrateSet.nsCount), nsGradients);
-    collect(ssDistributions, static_cast<std::size_t>(substrateSet.ssCount), ssGradients);
-    collect(populationDistributions, static_cast<std::size_t>(declaredCommunity.getPopulationCount()),
-            populationGradients);
+    collect(declarations.nsDistributions, static_cast<std::size_t>(declarations.substrateSet.nsCount),
+            declarations.nsGradients);
+    collect(declarations.ssDistributions, static_cast<std::size_t>(declarations.substrateSet.ssCount),
+            declarations.ssGradients);
+    collect(declarations.populationDistributions, static_cast<std::size_t>(declaredCommunity.getPopulationCount()),
+            declarations.populationGradients);
 }
 
 void OrvProcessor3D::initModel() {
+    if (limits_.beforeInitialisation) limits_.beforeInitialisation(*this);
     checkLatticeSize();
     checkGenotypeMemory();
     checkDistributionLists();
     prepareStatistics();
-    lattice = std::make_unique<Lattice3D>(sizeX, sizeY, sizeZ, dimension);
-    history = createHistory(*this);
+    lattice =
+        std::make_unique<Lattice3D>(declarations.sizeX, declarations.sizeY, declarations.sizeZ, declarations.dimension);
+    const HistorySources sources{*lattice, declaredCommunity, declarations.populationNames, declarations.substrateSet,
+                                 declarations.volume};
+    history = std::make_unique<OrvHistory3D>(static_cast<uint64_t>(declarations.sizeX),
+                                             static_cast<uint64_t>(declarations.sizeY),
+                                             static_cast<uint64_t>(declarations.sizeZ), sources);
+    buildCells();
+    history->completeInitialisation();
+}
 
+// Every cell of the lattice, x outermost, with the substrate concentrations
+// and population sizes its distributions give it; the history records each
+// as soon as it is built.
+void OrvProcessor3D::buildCells() {
     const std::vector<CellValueEntries> nsEntries = parseUserDefinedDistributions('N');
     const std::vector<CellValueEntries> ssEntries = parseUserDefinedDistributions('S');
     const std::vector<CellValueEntries> populationEntries = parseUserDefinedDistributions('P');
     collectGradients();
-    regionBegin = {0, 0, 0};
-    regionEnd = {lattice->getSizeX(), lattice->getSizeY(), lattice->getSizeZ()};
+    region.begin = {0, 0, 0};
+    region.end = {lattice->getSizeX(), lattice->getSizeY(), lattice->getSizeZ()};
 
-    const int cellCount = sizeX * sizeY * sizeZ;
-    const float cellVolume = volume / static_cast<float>(cellCount);
+    const int cellCount = declarations.sizeX * declarations.sizeY * declarations.sizeZ;
+    const float cellVolume = declarations.volume / static_cast<float>(cellCount);
     const std::size_t populationCount = static_cast<std::size_t>(declaredCommunity.getPopulationCount());
     std::vector<double> sizes(populationCount);
-    for (uint64_t x = 0; x < regionEnd[0]; ++x) {
-        for (uint64_t y = 0; y < regionEnd[1]; ++y) {
-            for (uint64_t z = 0; z < regionEnd[2]; ++z) {
-                SubstratesSet values = substrateSet;
+    for (uint64_t x = 0; x < region.end[0]; ++x) {
+        for (uint64_t y = 0; y < region.end[1]; ++y) {
+            for (uint64_t z = 0; z < region.end[2]; ++z) {
+                SubstratesSet values = declarations.substrateSet;
                 values.volume = cellVolume;
                 for (int k = 0; k < values.nsCount; ++k) {
                     float& concentration = values.nsConcentration[k];
-                    concentration = distributedValue<float>(nsDistributions[k], concentration, concentration,
-                                                            gradientValue(x, y, z, 'N', k), entriesOf(nsEntries, k),
-                                                            &CellValueEntry::value, x, y, z);
+                    concentration = distributedValue<float>(declarations.nsDistributions[k], concentration,
+                                                            concentration, gradientValue(x, y, z, 'N', k),
+                                                            entriesOf(nsEntries, k), &CellValueEntry::value, x, y, z);
                 }
                 for (int k = 0; k < values.ssCount; ++k) {
                     float& concentration = values.ssConcentration[k];
-                    concentration = distributedValue<float>(ssDistributions[k], concentration, concentration,
-                                                            gradientValue(x, y, z, 'S', k), entriesOf(ssEntries, k),
-                                                            &CellValueEntry::value, x, y, z);
+                    concentration = distributedValue<float>(declarations.ssDistributions[k], concentration,
+                                                            concentration, gradientValue(x, y, z, 'S', k),
+                                                            entriesOf(ssEntries, k), &CellValueEntry::value, x, y, z);
                 }
                 for (std::size_t k = 0; k < populationCount; ++k) {
                     const double declared = declaredCommunity.getPopulations()[k]->getSize();
-                    sizes[k] = distributedValue<double>(populationDistributions[k], declared / cellCount, 0.0,
-                                                        gradientValue(x, y, z, 'P', static_cast<int>(k)),
-                                                        entriesOf(populationEntries, k), &CellValueEntry::size, x,
-                                                        y, z);
+                    sizes[k] =
+                        distributedValue<double>(declarations.populationDistributions[k], declared / cellCount, 0.0,
+                                                 gradientValue(x, y, z, 'P', static_cast<int>(k)),
+                                                 entriesOf(populationEntries, k), &CellValueEntry::size, x, y, z);
                 }
                 auto community = std::make_unique<Community>(declaredCommunity, sizes);
                 auto cell = std::make_unique<Environment>(std::move(community), values, cellVolume);
@@ -154,5 +170,4 @@ void OrvProcessor3D::initModel() {
             }
         }
     }
-    history->completeInitialisation();
 }

@@ -20,7 +20,6 @@ OrvProcessor3D& OrvProcessor3D::getInstance() {
 
 OrvProcessor3D::OrvProcessor3D() {
     instance_ = this;
-    // Plug-in libraries are looked for now, before any script line is read.
     fillStrategyRegistries();
 }
 
@@ -47,7 +46,7 @@ RunOutcome OrvProcessor3D::runScript() {
         std::cerr << "Script error: no DECLARE line in the script" << std::endl;
         return RunOutcome::NoDeclare;
     }
-    substrateFlags = 0;
+    declarations.substrateFlags = 0;
 
     ErrorLog log("log.txt");
     std::size_t index = declareLine + 1;
@@ -67,13 +66,23 @@ RunOutcome OrvProcessor3D::runScript() {
                               (index < lines.size() ? lines[index] : std::string()) + "\": " + stop.what();
         std::cerr << message << std::endl;
         log.console() << message << std::endl;
-        finalSwap();
+        swapHistory();
         log.close();
         return RunOutcome::StoppedAtLine;
     }
     log.close();
-    finalSwap();
+    swapHistory();
     return RunOutcome::Finished;
+}
+
+void OrvProcessor3D::declareLines(std::vector<std::string> script) {
+    lines = std::move(script);
+    for (std::size_t index = 0; index < lines.size(); ++index) parseDeclaration(index);
+}
+
+ModelContext OrvProcessor3D::context() {
+    const SubstrateCounts counts{static_cast<int>(declarations.nsCount), static_cast<int>(declarations.ssCount)};
+    return ModelContext{declaredCommunity, lattice.get(), region, declarations.dimension, counts, stepCounter, *this};
 }
 
 void OrvProcessor3D::recordEvent(const std::string& text) {
@@ -84,17 +93,17 @@ void OrvProcessor3D::recordEvent(const std::string& text) {
     std::cerr << "Iter " << stepCounter << ":\t" << text << std::endl;
 }
 
-void OrvProcessor3D::finalSwap() {
-    if (history) history->swapToDisk();
+void OrvProcessor3D::swapHistory() {
+    if (history) history->swapToDisk(stepCounter);
 }
 
 std::vector<CellValueEntries> OrvProcessor3D::parseUserDefinedDistributions(char kind) const {
     const std::vector<std::string>* texts = nullptr;
     std::size_t count = 0;
     switch (kind) {
-    case 'N': texts = &nsDistributions; count = nsCount; break;
-    case 'S': texts = &ssDistributions; count = ssCount; break;
-    case 'P': texts = &populationDistributions; count = populationDistributions.size(); break;
+    case 'N': texts = &declarations.nsDistributions; count = declarations.nsCount; break;
+    case 'S': texts = &declarations.ssDistributions; count = declarations.ssCount; break;
+    case 'P': texts = &declarations.populationDistributions; count = declarations.populationDistributions.size(); break;
     default:
         std::cerr << "Wrong type of distribution! Only N, S and P are allowed." << std::endl;
         return {};
@@ -103,7 +112,7 @@ std::vector<CellValueEntries> OrvProcessor3D::parseUserDefinedDistributions(char
     perItem.reserve(count);
     for (std::size_t item = 0; item < count; ++item) {
         if (item < texts->size())
-            perItem.push_back(parseCellEntries((*texts)[item], kind == 'P', dimension));
+            perItem.push_back(parseCellEntries((*texts)[item], kind == 'P', declarations.dimension));
         else
             perItem.emplace_back();
     }
@@ -115,13 +124,13 @@ double OrvProcessor3D::gradientValue(uint64_t x, uint64_t y, uint64_t z, char ki
         return index >= 0 && static_cast<std::size_t>(index) < values.size() ? double(values[index]) : 0.0;
     };
     switch (kind) {
-    case 'N': return ::gradientValue(nsGradients, index, baseOf(nsConcentrations), x, y, z);
-    case 'S': return ::gradientValue(ssGradients, index, baseOf(ssConcentrations), x, y, z);
+    case 'N': return ::gradientValue(declarations.nsGradients, index, baseOf(declarations.nsConcentrations), x, y, z);
+    case 'S': return ::gradientValue(declarations.ssGradients, index, baseOf(declarations.ssConcentrations), x, y, z);
     case 'P': {
         const auto& populations = declaredCommunity.getPopulations();
         double base = index >= 0 && static_cast<std::size_t>(index) < populations.size() ? populations[index]->getSize()
                                                                                          : 0.0;
-        return ::gradientValue(populationGradients, index, base, x, y, z);
+        return ::gradientValue(declarations.populationGradients, index, base, x, y, z);
     }
     default:
         std::cerr << "Wrong type of gradient! Only N, S and P are allowed." << std::endl;

@@ -2,17 +2,19 @@
 
 #include "core/cell_coordinates.h"
 #include "driver/distributions.h"
+#include "driver/run_parameters.h"
+#include "driver/script_declarations.h"
 #include "population/community.h"
+#include "space/active_region.h"
 #include "space/lattice.h"
-#include "space/substrates_set.h"
+#include "space/model_context.h"
 
-#include <array>
-#include <memory>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class Environment;
 class InfectedPolymorphPopulation;
 class OrvHistory3D;
 
@@ -25,32 +27,63 @@ enum class RunOutcome {
     StoppedAtLine, // a line could not be interpreted; the run ended there
 };
 
-// The single simulation object: owns the model and every script-level
-// parameter, reads the script and hands each line to the subsystem that
-// interprets it.
-class OrvProcessor3D {
-public:
-    static OrvProcessor3D& getInstance();
+// Bounds on the work of a run, for callers that must not run every script to
+// its end. Each is optional.
+struct RunLimits {
+    // Called when "end declare" is reached, before the model is built; may
+    // end the run by throwing.
+    std::function<void(const class OrvProcessor3D&)> beforeInitialisation = {};
+    // Called by ITERATE and S_ITERATE with the count the script asks for;
+    // returns the count to run, or ends the run by throwing.
+    std::function<uint64_t(const class OrvProcessor3D&, uint64_t)> iterations = {};
+};
 
+// The simulation's owner: reads the script and hands each line to the part
+// that interprets it. It owns the declarations gathered until "end declare",
+// the run parameters, the registry, the lattice, the history, the active
+// region and the iteration counter; commands receive a ModelContext of them.
+class OrvProcessor3D : public EventSink {
+public:
+    // Plug-in libraries are looked for now, before any script line is read.
+    OrvProcessor3D();
+    ~OrvProcessor3D();
     OrvProcessor3D(const OrvProcessor3D&) = delete;
     OrvProcessor3D& operator=(const OrvProcessor3D&) = delete;
 
+    void setRunLimits(RunLimits limits) { limits_ = std::move(limits); }
+
+    // The live processor (one is made if there is none). Kept only for the
+    // growth processor, which still reads the iteration counter here until
+    // the counter is handed down the growth chain; nothing else may use it.
+    static OrvProcessor3D& getInstance();
+
     // Reads the script and runs it.
     RunOutcome loadScript(const std::string& path);
-
-    virtual RunOutcome runScript();
+    // Runs the script lines held in `lines`.
+    RunOutcome runScript();
     // Builds the model at "end declare".
-    virtual void initModel();
+    void initModel();
     // ITERATE: `count` iterations of every cell step, the lattice step and
     // its post-step. S_ITERATE: the same with random mutation, transfer and
     // gene loss drawn in every cell.
-    virtual void iterate(uint64_t count);
-    virtual void iterateStochastic(uint64_t count);
-    virtual ~OrvProcessor3D();
+    void iterate(uint64_t count);
+    void iterateStochastic(uint64_t count);
+
+    // The phases of one iteration, in their order: the cell steps of the
+    // active region, the lattice step, and the post-step, which commits the
+    // movements, records every cell and advances the counter.
+    void stepCells();
+    void stepLattice();
+    void postStep();
+    // Writes out what the history holds (when there is one).
+    void swapHistory();
 
     // One line of the declaration block; a block parser advances `index` to
     // the line that ends its block.
     void parseDeclaration(std::size_t& index);
+    // Declaration lines one after another, as the declaration block of a
+    // script; they become the processor's `lines`.
+    void declareLines(std::vector<std::string> script);
     // One command line.
     void executeCommand(std::size_t& index);
 
@@ -67,14 +100,9 @@ public:
 
     // Records a change of the model made by a command: "Iter n:\t" and the
     // text, with the current iteration counter.
-    void recordEvent(const std::string& text);
-
-    // Matching a cell's populations with registry entries by genome
-    // identifier: the cell's position of registry entry `registryIndex`, and
-    // the registry position of the cell's population `cellIndex`; -1 when
-    // there is none (or no such cell).
-    int findCellPopulation(const CellCoordinates& cell, int registryIndex) const;
-    int findRegistryIndex(const CellCoordinates& cell, int cellIndex) const;
+    void recordEvent(const std::string& text) override;
+    // What commands and random events act on, at the current iteration.
+    ModelContext context();
 
     // The user-defined cell entries of every item of one kind: 'N' and 'S'
     // substrates, 'P' populations.
@@ -83,46 +111,20 @@ public:
     // gradient; -1 when the item has no gradient.
     double gradientValue(uint64_t x, uint64_t y, uint64_t z, char kind, int index) const;
 
+    // The script's lines.
+    std::vector<std::string> lines;
+    ScriptDeclarations declarations;
+    RunParameters runParameters;
+    // The population registry: one template per declared population or phage
+    // and per kind that appeared during the run.
+    Community declaredCommunity;
     // Built at "end declare"; destroyed before everything else.
     std::unique_ptr<Lattice3D> lattice;
     // Built right after the lattice; destroyed right after it.
     std::unique_ptr<OrvHistory3D> history;
-    float flowX = 0, flowY = 0, flowZ = 0;
-    std::array<uint64_t, 3> regionBegin{};
-    std::array<uint64_t, 3> regionEnd{};
-    // The population registry: one template per declared population or phage
-    // and per kind that appeared during the run.
-    Community declaredCommunity;
-    int dimension = 3;
-    int sizeX = 1, sizeY = 1, sizeZ = 1;
-    bool substratesBlockUsed = false;
-    SubstratesSet substrateSet;
-    std::vector<std::string> populationDistributions;
-    std::vector<std::string> nsDistributions;
-    std::vector<std::string> ssDistributions;
-    std::vector<GradientRecord> populationGradients;
-    std::vector<GradientRecord> nsGradients;
-    std::vector<GradientRecord> ssGradients;
-    std::vector<std::string> populationNames;
-    bool populationNameGiven = false;
-    double diffusionRate = 0;
-    float mutationProbability = 0;
-    float hgtProbability = 0;
-    float hgtNsProbability = 0, hgtSsProbability = 0, hgtSpProbability = 0;
-    float geneLossProbability = 0;
-    float glNsProbability = 0, glSsProbability = 0, glSpProbability = 0;
+    ActiveRegion region;
+    // 1 after initialisation, +1 after every iteration.
     int stepCounter = 0;
-    uint64_t nsCount = 0, ssCount = 0;
-    float volume = 0;
-    std::vector<float> nsInflow;
-    std::vector<float> nsConcentrations;
-    std::vector<float> ssConcentrations;
-    std::vector<std::string> lines;
-    int substrateFlags = 0;
-    uint64_t antiviscosity = 1;
-
-protected:
-    OrvProcessor3D();
 
 private:
     // The POPULATION and PHAGE header lines that open a block.
@@ -138,17 +140,17 @@ private:
     uint64_t swapPeriod() const;
     // Adds to the registry a copy of every population a cell step reported new.
     void registerNewPopulations(const std::vector<InfectedPolymorphPopulation*>& newPopulations);
+    // The random genetic events of one cell of a stochastic iteration.
+    void drawGeneticEvents(const CellCoordinates& at, const ModelContext& context, int64_t transferPeriod);
     // Pieces of the model's initialisation.
     void checkLatticeSize() const;
     void checkGenotypeMemory() const;
     void checkDistributionLists() const;
     void collectGradients();
+    void buildCells();
 
-    // Ends a run at a line that cannot be interpreted: one message naming the
-    // line, on the log and on the console.
-    void reportStop(std::size_t index, const std::string& reason);
-    // Writes out what the history holds at the end of the run.
-    void finalSwap();
-
+    RunLimits limits_;
     static inline OrvProcessor3D* instance_ = nullptr;
+    // The lattice step's parameters, refreshed by every ITERATE and S_ITERATE.
+    LatticeStepParameters stepParameters_;
 };

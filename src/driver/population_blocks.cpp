@@ -76,7 +76,8 @@ GeneticSpectrumVector OrvProcessor3D::readGene(const std::string& line, int type
     case 0:
     case 1:
     case 2: {
-        const std::vector<std::string>& names = type == 0 ? substrateSet.nsNames : substrateSet.ssNames;
+        const std::vector<std::string>& names =
+            type == 0 ? declarations.substrateSet.nsNames : declarations.substrateSet.ssNames;
         if (n < 1 || static_cast<std::size_t>(n) > names.size())
             throw ScriptStop("gene number " + std::to_string(n) + " names no " +
                              (type == 0 ? "nonspecific" : "specific") + " substrate (there are " +
@@ -107,7 +108,7 @@ void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
         if (isComment(line)) continue;
         if (boost::algorithm::istarts_with(line, "end pop")) break;
         if (boost::algorithm::trim_copy(line).find('(') != std::string::npos) {
-            addCellEntryLine(line, populationDistributions, item);
+            addCellEntryLine(line, declarations.populationDistributions, item);
             distributionSeen = true;
         }
         Instruction instruction = splitInstruction(line);
@@ -118,11 +119,12 @@ void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
             declareItemDistribution(requireValue(instruction));
             distributionSeen = true;
         } else if (key == "POP_NAME") {
-            populationNames.push_back(boost::algorithm::trim_copy(requireValue(instruction)));
-            populationNameGiven = true;
+            declarations.populationNames.push_back(boost::algorithm::trim_copy(requireValue(instruction)));
+            declarations.populationNameGiven = true;
         } else if (key == "K_DEATH") {
             deathCoefficient = readFloat(requireValue(instruction)) *
-                               static_cast<float>(int64_t(sizeX) * int64_t(sizeY) * int64_t(sizeZ));
+                               static_cast<float>(int64_t(declarations.sizeX) * int64_t(declarations.sizeY) *
+                                                  int64_t(declarations.sizeZ));
         } else if (key == "K_FLOW") {
             outflowCoefficient = readFloat(requireValue(instruction));
             if (outflowCoefficient > 1 || outflowCoefficient < 0) std::cerr << "K_FLOW should lie in [0.0, 1.0]\n";
@@ -151,10 +153,10 @@ void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
     if (trophicName.empty()) trophicName = "SYMBIOTIC";
     PopulationGenome genome(trophicName, synthesisName, genes[0], genes[1], genes[2], genes[3], genes[4],
                             registryIndexLookup());
-    requireEnumerableAlleles(genome, populationNames.back());
-    declaredCommunity.addNewPopulation(static_cast<int>(nsCount), static_cast<int>(ssCount), genome, size, motility,
-                                       deathCoefficient, outflowCoefficient, productionRate, nsCapacity, ssCapacity,
-                                       trophicName);
+    requireEnumerableAlleles(genome, declarations.populationNames.back());
+    declaredCommunity.addNewPopulation(static_cast<int>(declarations.nsCount), static_cast<int>(declarations.ssCount),
+                                       genome, size, motility, deathCoefficient, outflowCoefficient, productionRate,
+                                       nsCapacity, ssCapacity, trophicName);
 }
 
 void OrvProcessor3D::parsePhageBlock(std::size_t& index) {
@@ -168,7 +170,7 @@ void OrvProcessor3D::parsePhageBlock(std::size_t& index) {
         if (isComment(line)) continue;
         if (boost::algorithm::istarts_with(line, "end pop") || boost::algorithm::istarts_with(line, "end phage")) break;
         if (boost::algorithm::trim_copy(line).find('(') != std::string::npos) {
-            addCellEntryLine(line, populationDistributions, item);
+            addCellEntryLine(line, declarations.populationDistributions, item);
             distributionSeen = true;
         }
         Instruction instruction = splitInstruction(line);
@@ -178,8 +180,8 @@ void OrvProcessor3D::parsePhageBlock(std::size_t& index) {
             declareItemDistribution(requireValue(instruction));
             distributionSeen = true;
         } else if (instruction.key == "POP_NAME") {
-            populationNames.push_back(boost::algorithm::trim_copy(requireValue(instruction)));
-            populationNameGiven = true;
+            declarations.populationNames.push_back(boost::algorithm::trim_copy(requireValue(instruction)));
+            declarations.populationNameGiven = true;
         } else if (instruction.key == "GENE_V") {
             phageGenes.push_back(readGene(line, 4));
         }
@@ -195,17 +197,17 @@ void OrvProcessor3D::declareItemDistribution(const std::string& value) {
     if (value.find('(') != std::string::npos)
         throw ScriptStop("a DISTRIBUTION inside a population or phage block is written without parentheses "
                          "(for example GRAD: 0.1, 0, 0); cell entries go on lines of their own");
-    populationDistributions.push_back(upperTrimmed(value));
+    declarations.populationDistributions.push_back(upperTrimmed(value));
 }
 
 void OrvProcessor3D::finishItemNames(bool distributionSeen, std::size_t item, const char* suffix) {
-    if (!distributionSeen) populationDistributions.emplace_back("HOMOGENEOUS");
-    if (!populationNameGiven) {
+    if (!distributionSeen) declarations.populationDistributions.emplace_back("HOMOGENEOUS");
+    if (!declarations.populationNameGiven) {
         // Unnamed items are called after their number: P1, P2(PHAGE), ...
         std::string name = "P";
         name += std::to_string(item + 1);
         name += suffix;
-        populationNames.push_back(std::move(name));
+        declarations.populationNames.push_back(std::move(name));
     }
-    populationNameGiven = false;
+    declarations.populationNameGiven = false;
 }

@@ -62,7 +62,7 @@ int runProgram(int argc, char** argv) {
 
     auto start = std::chrono::steady_clock::now();
     std::string scriptPath = "test3D.txt";
-    OrvProcessor3D& processor = OrvProcessor3D::getInstance();
+    OrvProcessor3D processor;
     if (argc >= 2) {
         if (argc >= 3) Settings::POP_MODEL_TYPE = parseModelType(argv[2]);
         scriptPath = argv[1];

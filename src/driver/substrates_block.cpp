@@ -15,35 +15,37 @@ void OrvProcessor3D::parseSubstratesBlock(std::size_t& index) {
         const std::string& line = lines[index];
         if (isComment(line)) continue;
         if (boost::algorithm::istarts_with(line, "end substrates")) {
-            substrateFlags |= NonspecificCountDeclared | SpecificCountDeclared | NonspecificConcentrationsDeclared |
-                              SpecificConcentrationsDeclared;
-            nsCount = nsConcentrations.size();
-            ssCount = ssConcentrations.size();
-            if (substrateFlags == SubstrateSetComplete)
-                substrateSet = SubstratesSet(static_cast<int>(nsCount), nsConcentrations, static_cast<int>(ssCount),
-                                             ssConcentrations, volume, nsNames, ssNames);
+            declarations.substrateFlags |= NonspecificCountDeclared | SpecificCountDeclared |
+                                           NonspecificConcentrationsDeclared | SpecificConcentrationsDeclared;
+            declarations.nsCount = declarations.nsConcentrations.size();
+            declarations.ssCount = declarations.ssConcentrations.size();
+            if (declarations.substrateFlags == SubstrateSetComplete)
+                declarations.substrateSet =
+                    SubstratesSet(static_cast<int>(declarations.nsCount), declarations.nsConcentrations,
+                                  static_cast<int>(declarations.ssCount), declarations.ssConcentrations,
+                                  declarations.volume, nsNames, ssNames);
             return;
         }
         std::string key = splitInstruction(line).key;
         if (key == "NSUB") {
             ++index;
             parseSubstrateBlock(index, SubstrateKind::Nonspecific, nsNames);
-            ++nsCount;
+            ++declarations.nsCount;
         } else if (key == "SSUB") {
             ++index;
             parseSubstrateBlock(index, SubstrateKind::Specific, ssNames);
-            ++ssCount;
+            ++declarations.ssCount;
         }
     }
 }
 
 void OrvProcessor3D::parseSubstrateBlock(std::size_t& index, SubstrateKind kind, std::vector<std::string>& names) {
     const bool nonspecific = kind == SubstrateKind::Nonspecific;
-    std::vector<float>& concentrations = nonspecific ? nsConcentrations : ssConcentrations;
-    std::vector<std::string>& distributions = nonspecific ? nsDistributions : ssDistributions;
+    std::vector<float>& concentrations = nonspecific ? declarations.nsConcentrations : declarations.ssConcentrations;
+    std::vector<std::string>& distributions = nonspecific ? declarations.nsDistributions : declarations.ssDistributions;
     const std::size_t position = concentrations.size();
     concentrations.push_back(0);
-    if (nonspecific) nsInflow.push_back(0);
+    if (nonspecific) runParameters.nsInflow.push_back(0);
 
     bool distributionSeen = false;
     bool nameSeen = false;
@@ -69,7 +71,7 @@ void OrvProcessor3D::parseSubstrateBlock(std::size_t& index, SubstrateKind kind,
         } else if (instruction.key == "CONCENTRATION") {
             concentrations[position] = readFloat(requireValue(instruction));
         } else if (instruction.key == "INFLOW_NS" && nonspecific) {
-            nsInflow[position] = readFloat(requireValue(instruction));
+            runParameters.nsInflow[position] = readFloat(requireValue(instruction));
         }
     }
 }

@@ -62,7 +62,8 @@ void forEachCellPopulation(const OrvHistory3D& history, Visit&& visit) {
                 const Environment* cell = history.sources().lattice.getCell(x, y, z);
                 if (!cell) continue;
                 const auto& populations = cell->getCommunity().getPopulations();
-                for (std::size_t j = 0; j < populations.size(); ++j) visit(x, y, z, j, *populations[j]);
+                for (std::size_t j = 0; j < populations.size(); ++j)
+                    visit(x, y, z, j, static_cast<const PolymorphPopulation&>(*populations[j]));
             }
         }
     }
@@ -79,7 +80,7 @@ void appendHeldSteps(const OrvHistory3D& history, const std::string& path, const
         concentration_table::widen(path, lastSpectrum(series, geneIndex));
         if (!concentration_table::readHeader(path, header)) return; // reported when written
     }
-    const long long first = static_cast<long long>(history.sources().stepCounter) - static_cast<long long>(held);
+    const long long first = history.currentStep() - static_cast<long long>(held);
     text.clear();
     for (std::size_t s = 0; s < held; ++s)
         concentration_table::appendLine(text, first + static_cast<long long>(s), header,
@@ -107,8 +108,8 @@ void initCellConcentrations(OrvHistory3D& history, uint64_t x, uint64_t y, uint6
     if (!cell) return;
     const auto& populations = cell->getCommunity().getPopulations();
     for (std::size_t j = 0; j < populations.size(); ++j) {
-        PolymorphPopulation& population = *populations[j];
-        population.refreshedGenotypeCount = static_cast<unsigned>(population.getGenotypes().size());
+        const PolymorphPopulation& population = *populations[j];
+        history.cellRefreshMark(x, y, z, j) = static_cast<unsigned>(population.getGenotypes().size());
         const SpectrumSeries* series = history.cellSpectrum(x, y, z, j);
         for (const GeneTable& gene : geneTables(population))
             concentration_table::create(cellConcentrationPath(x, y, z, j, gene.name),
@@ -120,8 +121,7 @@ void initGlobalConcentrations(OrvHistory3D& history) {
     ensureStatisticsDirectory(statistics_paths::kGlobalConcentrationDirectory);
     const auto& registry = history.sources().registry.getPopulations();
     for (std::size_t v = 0; v < registry.size(); ++v) {
-        PolymorphPopulation& population = *registry[v];
-        population.refreshedGenotypeCount = static_cast<unsigned>(population.getGenotypes().size());
+        const PolymorphPopulation& population = *registry[v];
         const SpectrumSeries* series = history.globalSpectrum(v);
         for (const GeneTable& gene : geneTables(population))
             concentration_table::create(globalConcentrationPath(v, gene.name), geneSpectrum(series, 0, gene.geneIndex));
@@ -131,14 +131,15 @@ void initGlobalConcentrations(OrvHistory3D& history) {
 void widenCellConcentrations(OrvHistory3D& history) {
     ensureStatisticsDirectory(statistics_paths::kCellConcentrationDirectory);
     forEachCellPopulation(history, [&history](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
-                                              PolymorphPopulation& population) {
+                                              const PolymorphPopulation& population) {
         const auto genotypeCount = static_cast<unsigned>(population.getGenotypes().size());
-        if (genotypeCount == population.refreshedGenotypeCount) return;
+        unsigned& mark = history.cellRefreshMark(x, y, z, j);
+        if (genotypeCount == mark) return;
         const SpectrumSeries* series = history.cellSpectrum(x, y, z, j);
         for (const GeneTable& gene : geneTables(population))
             concentration_table::widen(cellConcentrationPath(x, y, z, j, gene.name),
                                        lastSpectrum(series, gene.geneIndex));
-        population.refreshedGenotypeCount = genotypeCount;
+        mark = genotypeCount;
     });
 }
 
@@ -146,7 +147,7 @@ void writeCellConcentrations(OrvHistory3D& history) {
     std::vector<float> header;
     std::string text;
     forEachCellPopulation(history, [&](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
-                                       PolymorphPopulation& population) {
+                                       const PolymorphPopulation& population) {
         const SpectrumSeries* series = history.cellSpectrum(x, y, z, j);
         for (const GeneTable& gene : geneTables(population))
             appendHeldSteps(history, cellConcentrationPath(x, y, z, j, gene.name), series, gene.geneIndex, header,
@@ -158,11 +159,10 @@ void widenGlobalConcentrations(OrvHistory3D& history) {
     ensureStatisticsDirectory(statistics_paths::kGlobalConcentrationDirectory);
     const auto& registry = history.sources().registry.getPopulations();
     for (std::size_t v = 0; v < registry.size(); ++v) {
-        PolymorphPopulation& population = *registry[v];
+        const PolymorphPopulation& population = *registry[v];
         const SpectrumSeries* series = history.globalSpectrum(v);
         for (const GeneTable& gene : geneTables(population))
             concentration_table::widen(globalConcentrationPath(v, gene.name), lastSpectrum(series, gene.geneIndex));
-        population.refreshedGenotypeCount = static_cast<unsigned>(population.getGenotypes().size());
     }
 }
 

@@ -115,8 +115,9 @@ void OrvHistory3D::addEvent(const std::string& text, long long iteration) {
     events_.push_back(std::move(line));
 }
 
-void OrvHistory3D::swapToDisk() {
-    std::cout << "Iter #" << static_cast<unsigned long long>(sources_.stepCounter > 0 ? sources_.stepCounter - 1 : 0)
+void OrvHistory3D::swapToDisk(long long step) {
+    step_ = step;
+    std::cout << "Iter #" << static_cast<unsigned long long>(step > 0 ? step - 1 : 0)
               << " swapping history to disk" << std::endl;
     registryLookup_.invalidate();
     writeEvents();
@@ -184,4 +185,11 @@ void OrvHistory3D::clearSpectra() {
 
 int OrvHistory3D::registryIndexOf(const PolymorphPopulation& population) {
     return registryLookup_.indexOf(sources_.registry, population);
+}
+
+unsigned& OrvHistory3D::cellRefreshMark(uint64_t x, uint64_t y, uint64_t z, std::size_t position) {
+    if (cellRefreshMarks_.size() < cells_.size()) cellRefreshMarks_.resize(cells_.size());
+    std::vector<unsigned>& marks = cellRefreshMarks_[flat(x, y, z)];
+    if (marks.size() <= position) marks.resize(position + 1, 0);
+    return marks[position];
 }

@@ -40,8 +40,10 @@ public:
     // "Iter <iteration>:\t<text>", kept for "events.txt" and echoed to the
     // error stream.
     void addEvent(const std::string& text, long long iteration);
-    // Writes every statistics file and empties the per-step records.
-    void swapToDisk();
+    // Writes every statistics file and empties the per-step records; `step`
+    // is the iteration counter of the model (1 after initialisation, +1
+    // after every iteration).
+    void swapToDisk(long long step);
 
     // Empties the cell's two statistics files and records the cell as step
     // 0; in the monomorph model also its spectra and concentration tables.
@@ -58,8 +60,10 @@ public:
     const CellHistory& cellHistory(uint64_t x, uint64_t y, uint64_t z) const { return cells_[flat(x, y, z)]; }
     // Steps held since the last swap (those of the first cell).
     std::size_t heldSteps() const { return cells_.empty() ? 0 : cells_.front().heldSteps(); }
+    // The iteration counter of the swap under way.
+    long long currentStep() const { return step_; }
     // Step number of the oldest held step.
-    long long firstHeldStep() const { return static_cast<long long>(sources_.stepCounter) - heldSteps(); }
+    long long firstHeldStep() const { return step_ - static_cast<long long>(heldSteps()); }
     const std::vector<std::string>& getEvents() const { return events_; }
     // The spectra of population `position` of a cell, or null.
     const SpectrumSeries* cellSpectrum(uint64_t x, uint64_t y, uint64_t z, std::size_t position) const;
@@ -71,6 +75,10 @@ public:
     const PopulationTotals& totals() const { return totals_; }
     // Registry position of a population, -1 if the registry has none.
     int registryIndexOf(const PolymorphPopulation& population);
+    // Genotype count of a cell's population (by position) when its
+    // concentration tables were last created or widened; 0 for a population
+    // that has none yet.
+    unsigned& cellRefreshMark(uint64_t x, uint64_t y, uint64_t z, std::size_t position);
 
 private:
     std::size_t flat(uint64_t x, uint64_t y, uint64_t z) const { return (x * sizeY_ + y) * sizeZ_ + z; }
@@ -87,6 +95,9 @@ private:
     std::vector<SpectrumSeries> globalSpectra_;
     PopulationTotals totals_;
     RegistryLookup registryLookup_;
+    long long step_ = 0;
+    // Per cell (x-major), per population position.
+    std::vector<std::vector<unsigned>> cellRefreshMarks_;
 };
 
 // What initialisation does to the statistics before the lattice exists:

@@ -8,14 +8,12 @@ class Lattice3D;
 class SubstratesSet;
 
 // The parts of the running model the history reads when it records and
-// writes: all live references, read at the moment of use.
+// writes: all live, read-only views, read at the moment of use. The
+// iteration comes with every swap.
 struct HistorySources {
     const Lattice3D& lattice;
-    // The population registry; the concentration tables keep their refresh
-    // marks in its populations.
-    Community& registry;
-    // The iteration counter: 1 after initialisation, +1 after every iteration.
-    const int& stepCounter;
+    // The population registry.
+    const Community& registry;
     // Names of the declared populations, in registry order.
     const std::vector<std::string>& populationNames;
     // Substrate counts and names, as declared.

@@ -75,7 +75,7 @@ void writeMonomorphPopulation(std::ostream& out, PolymorphPopulation& population
 
 void writeMonomorphPopulations(const OrvHistory3D& history) {
     const HistorySources& sources = history.sources();
-    const long long counter = sources.stepCounter;
+    const long long counter = history.currentStep();
     const unsigned long long generation = counter > 0 ? static_cast<unsigned long long>(counter - 1) : 0;
     const std::size_t registrySize = sources.registry.getPopulations().size();
     for (uint64_t x = 0; x < history.getSizeX(); ++x) {

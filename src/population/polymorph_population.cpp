@@ -50,7 +50,7 @@ PolymorphPopulation::PolymorphPopulation(int nsCount, int ssCount, Environment* 
 }
 
 PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& source, double size)
-    : _PolymorphPopulation(), refreshedGenotypeCount(source.refreshedGenotypeCount), size_(size),
+    : _PolymorphPopulation(), size_(size),
       genome_(source.genome_), index_(source.index_), relativeGrowth_(source.relativeGrowth_),
       geneCount_(source.geneCount_), traits_(source.traits_), sGeneNumbers_(source.sGeneNumbers_),
       nGeneNumbers_(source.nGeneNumbers_), nsTaken_(source.nsTaken_), ssTaken_(source.ssTaken_),

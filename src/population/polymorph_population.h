@@ -141,10 +141,6 @@ public:
     GenotypeList& getGenotypes() { return genotypes_; }
     const GenotypeList& getGenotypes() const { return genotypes_; }
 
-    // Genotype count when the monomorph concentration tables were last
-    // created or widened; kept for their writer.
-    unsigned refreshedGenotypeCount = 0;
-
 protected:
     void setRelativeGrowth(float value) { relativeGrowth_ = value; }
     // Runs the growth processor once, if there is one.

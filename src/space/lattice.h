@@ -13,7 +13,6 @@ class CellRecorder;
 class Environment;
 class OrganismTransport;
 class SubstrateTransport;
-class OrvProcessor3D;
 struct SpectraMergeScratch;
 
 // What one lattice step reads besides the cells: the flow of the medium
@@ -27,8 +26,6 @@ struct LatticeStepParameters {
     uint64_t antiviscosity = 1;
     std::vector<float> nsInflow;
     int stepCounter = 0;
-
-    static LatticeStepParameters of(const OrvProcessor3D& processor);
 };
 
 // The grid of cells of the model, x outermost, then y, then z. Coordinates
@@ -107,8 +104,6 @@ public:
     // Stops the run (ScriptStop) under a population model the lattice cannot
     // move.
     void latticeStep(const LatticeStepParameters& parameters);
-    // The same with the processor's parameters.
-    void latticeStep();
     // Commits every buffer, ends populations of 10 organisms or fewer and
     // hands every cell to the recorder.
     void postStep(CellRecorder& recorder);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "driver/orv_processor.h"
 #include "core/settings.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
@@ -30,20 +29,6 @@ double outflowTotal(float fx, float fy, float fz, int neighbourCount, double dif
 double scaleFor(double total) { return total <= 1 ? 1.0 : 1.0 / total; }
 
 } // namespace
-
-LatticeStepParameters LatticeStepParameters::of(const OrvProcessor3D& processor) {
-    LatticeStepParameters parameters;
-    parameters.flowX = processor.flowX;
-    parameters.flowY = processor.flowY;
-    parameters.flowZ = processor.flowZ;
-    parameters.diffusionRate = processor.diffusionRate;
-    parameters.antiviscosity = processor.antiviscosity;
-    parameters.nsInflow = processor.nsInflow;
-    parameters.stepCounter = processor.stepCounter;
-    return parameters;
-}
-
-void Lattice3D::latticeStep() { latticeStep(LatticeStepParameters::of(OrvProcessor3D::getInstance())); }
 
 CellBuffer& Lattice3D::prepareBuffer(uint64_t flat, int modelType) {
     const Environment& cell = *cells_[flat];

@@ -13,8 +13,6 @@ namespace {
 // A processor of its own for each test, fed line by line.
 class DeclarationTest : public ::testing::Test {
 protected:
-    struct Processor : OrvProcessor3D {};
-
     void declare(std::initializer_list<const char*> declarations) {
         for (const char* line : declarations) {
             processor.lines.assign(1, line);
@@ -23,7 +21,7 @@ protected:
         }
     }
 
-    Processor processor;
+    OrvProcessor3D processor;
 
 private:
     SettingsSnapshot settings_;
@@ -35,8 +33,8 @@ TEST_F(DeclarationTest, DefaultsHoldWithoutDeclarations) {
     EXPECT_FLOAT_EQ(Settings::PENALTY_K, 0.37f);
     EXPECT_DOUBLE_EQ(Settings::LIEBIG_C, 0.8);
     EXPECT_FLOAT_EQ(Settings::BETA_DISP_NS, 0.1f);
-    EXPECT_EQ(processor.antiviscosity, 1u);
-    EXPECT_EQ(processor.dimension, 3);
+    EXPECT_EQ(processor.runParameters.antiviscosity, 1u);
+    EXPECT_EQ(processor.declarations.dimension, 3);
 }
 
 TEST_F(DeclarationTest, KeysAndSynonymsSetTheirMembers) {
@@ -51,12 +49,12 @@ TEST_F(DeclarationTest, KeysAndSynonymsSetTheirMembers) {
     EXPECT_FLOAT_EQ(Settings::BETA_DISP_SP, 0.25f);
     EXPECT_FLOAT_EQ(Settings::PENALTY_K, 0.37f); // commented out
     EXPECT_DOUBLE_EQ(Settings::MERVA_TOLKASH_C3, 9);
-    EXPECT_DOUBLE_EQ(processor.diffusionRate, 0.125);
-    EXPECT_EQ(processor.antiviscosity, 4u);
-    EXPECT_FLOAT_EQ(processor.hgtProbability, 0.5f);
-    EXPECT_FLOAT_EQ(processor.hgtSsProbability, 0.25f);
-    EXPECT_FLOAT_EQ(processor.glSpProbability, 0.75f);
-    EXPECT_FLOAT_EQ(processor.geneLossProbability, 0.01f);
+    EXPECT_DOUBLE_EQ(processor.runParameters.diffusionRate, 0.125);
+    EXPECT_EQ(processor.runParameters.antiviscosity, 4u);
+    EXPECT_FLOAT_EQ(processor.runParameters.hgtProbability, 0.5f);
+    EXPECT_FLOAT_EQ(processor.runParameters.hgtSsProbability, 0.25f);
+    EXPECT_FLOAT_EQ(processor.runParameters.glSpProbability, 0.75f);
+    EXPECT_FLOAT_EQ(processor.runParameters.geneLossProbability, 0.01f);
 }
 
 TEST_F(DeclarationTest, MalformedValuesStopTheRun) {
@@ -86,10 +84,10 @@ TEST_F(DeclarationTest, RandomSeedMakesReseedsRepeatable) {
 }
 
 TEST_F(DeclarationTest, DistributionsOfEachKind) {
-    processor.dimension = 1;
-    processor.nsCount = 2;
-    processor.nsDistributions = {"HOMOGENEOUS", "user_defined:(2)=4;(3)=5"};
-    processor.populationDistributions = {"user_defined:(1)=250"};
+    processor.declarations.dimension = 1;
+    processor.declarations.nsCount = 2;
+    processor.declarations.nsDistributions = {"HOMOGENEOUS", "user_defined:(2)=4;(3)=5"};
+    processor.declarations.populationDistributions = {"user_defined:(1)=250"};
     auto substrates = processor.parseUserDefinedDistributions('N');
     ASSERT_EQ(substrates.size(), 2u);
     EXPECT_TRUE(substrates[0].empty());
@@ -107,8 +105,8 @@ TEST_F(DeclarationTest, DistributionsOfEachKind) {
 }
 
 TEST_F(DeclarationTest, GradientValueUsesDeclaredConcentrations) {
-    processor.ssConcentrations = {2, 100};
-    processor.ssGradients = {{1, 0.5, 0, 0}};
+    processor.declarations.ssConcentrations = {2, 100};
+    processor.declarations.ssGradients = {{1, 0.5, 0, 0}};
     EXPECT_DOUBLE_EQ(processor.gradientValue(2, 0, 0, 'S', 1), 200);
     EXPECT_DOUBLE_EQ(processor.gradientValue(2, 0, 0, 'S', 0), -1);
 }

@@ -1,4 +1,4 @@
-#include "declaring_processor.h"
+#include "driver/orv_processor.h"
 
 #include "core/script_stop.h"
 #include "support/capture_stderr.h"
@@ -22,42 +22,42 @@ TEST(SubstrateDeclarations, FivePiecesInAnyOrderCompleteTheSet) {
         // A concentration list only counts after its count.
         if (position("SUBSTRATES_NS") < position("NONSPECIFIC") || position("SUBSTRATES_SS") < position("SPECIFIC"))
             continue;
-        DeclaringProcessor processor;
+        OrvProcessor3D processor;
         processor.declareLines(pieces);
-        ASSERT_EQ(processor.substrateFlags, 31);
-        EXPECT_EQ(processor.substrateSet.nsNames, (std::vector<std::string>{"N0", "N1"}));
-        EXPECT_EQ(processor.substrateSet.nsConcentration, (std::vector<float>{1.5f, 2.5f}));
-        EXPECT_EQ(processor.substrateSet.ssConcentration, (std::vector<float>{0.3f}));
-        EXPECT_EQ(processor.substrateSet.volume, 1.0f);
-        EXPECT_EQ(processor.nsDistributions, (std::vector<std::string>{"HOMOGENEOUS", "HOMOGENEOUS"}));
-        EXPECT_EQ(processor.ssDistributions, (std::vector<std::string>{"HOMOGENEOUS"}));
+        ASSERT_EQ(processor.declarations.substrateFlags, 31);
+        EXPECT_EQ(processor.declarations.substrateSet.nsNames, (std::vector<std::string>{"N0", "N1"}));
+        EXPECT_EQ(processor.declarations.substrateSet.nsConcentration, (std::vector<float>{1.5f, 2.5f}));
+        EXPECT_EQ(processor.declarations.substrateSet.ssConcentration, (std::vector<float>{0.3f}));
+        EXPECT_EQ(processor.declarations.substrateSet.volume, 1.0f);
+        EXPECT_EQ(processor.declarations.nsDistributions, (std::vector<std::string>{"HOMOGENEOUS", "HOMOGENEOUS"}));
+        EXPECT_EQ(processor.declarations.ssDistributions, (std::vector<std::string>{"HOMOGENEOUS"}));
     } while (std::next_permutation(pieces.begin(), pieces.end()));
 }
 
 TEST(SubstrateDeclarations, ListsBeforeTheirCountAreIgnored) {
-    DeclaringProcessor processor;
+    OrvProcessor3D processor;
     processor.declareLines({"SUBSTRATES_NS = 1, 2", "COMSUB = 4", "NONSPECIFIC = 2", "SPECIFIC = 0",
                             "SUBSTRATES_SS = ", "VOLUME = 1"});
-    EXPECT_EQ(processor.substrateFlags, 1 | 2 | 4 | 16); // a blank list completes a count of 0
-    EXPECT_EQ(processor.nsConcentrations, (std::vector<float>{0, 0}));
-    EXPECT_EQ(processor.nsInflow, (std::vector<float>{0, 0}));
+    EXPECT_EQ(processor.declarations.substrateFlags, 1 | 2 | 4 | 16); // a blank list completes a count of 0
+    EXPECT_EQ(processor.declarations.nsConcentrations, (std::vector<float>{0, 0}));
+    EXPECT_EQ(processor.runParameters.nsInflow, (std::vector<float>{0, 0}));
     processor.declareLines({"SUBSTRATES_NS = 1", "COMSUB = 0.5,0.25"});
-    EXPECT_EQ(processor.substrateFlags, 31);
-    EXPECT_EQ(processor.substrateSet.nsConcentration, (std::vector<float>{1, 0}));
-    EXPECT_EQ(processor.nsInflow, (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(processor.declarations.substrateFlags, 31);
+    EXPECT_EQ(processor.declarations.substrateSet.nsConcentration, (std::vector<float>{1, 0}));
+    EXPECT_EQ(processor.runParameters.nsInflow, (std::vector<float>{0.5f, 0.25f}));
     // A later count resets the lists but leaves the built set alone.
     processor.declareLines({"NONSPECIFIC = 3"});
-    EXPECT_EQ(processor.nsConcentrations, (std::vector<float>{0, 0, 0}));
-    EXPECT_EQ(processor.substrateSet.nsCount, 2);
+    EXPECT_EQ(processor.declarations.nsConcentrations, (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(processor.declarations.substrateSet.nsCount, 2);
 }
 
 TEST(SubstrateDeclarations, MoreValuesThanSubstratesStopTheRun) {
     for (const char* line : {"COMSUB = 1, 2, 3", "SUBSTRATES_NS = 1,2,3", "SUBSTRATES_NS = 1, x"}) {
         SCOPED_TRACE(line);
-        DeclaringProcessor processor;
+        OrvProcessor3D processor;
         EXPECT_THROW(processor.declareLines({"NONSPECIFIC = 2", line}), ScriptStop);
     }
-    DeclaringProcessor processor;
+    OrvProcessor3D processor;
     EXPECT_THROW(processor.declareLines({"NONSPECIFIC = -1"}), ScriptStop);
 }
 
@@ -75,38 +75,38 @@ TEST(DimensionDeclaration, FormsAndMessages) {
         SCOPED_TRACE(c.line);
         CaptureStdout out;
         CaptureStderr err;
-        DeclaringProcessor processor;
+        OrvProcessor3D processor;
         processor.declareLines({c.line});
-        EXPECT_EQ(processor.dimension, c.dimension);
-        EXPECT_EQ(processor.sizeX, c.x);
-        EXPECT_EQ(processor.sizeY, c.y);
-        EXPECT_EQ(processor.sizeZ, c.z);
+        EXPECT_EQ(processor.declarations.dimension, c.dimension);
+        EXPECT_EQ(processor.declarations.sizeX, c.x);
+        EXPECT_EQ(processor.declarations.sizeY, c.y);
+        EXPECT_EQ(processor.declarations.sizeZ, c.z);
         EXPECT_EQ(out.text(), c.out);
         EXPECT_EQ(err.text(), c.err);
     }
     CaptureStdout out;
-    DeclaringProcessor processor;
+    OrvProcessor3D processor;
     EXPECT_THROW(processor.declareLines({"DIMENSION = 3D: 10xtenx1"}), ScriptStop);
 }
 
 TEST(FlowDeclaration, OneTwoOrThreeComponents) {
-    DeclaringProcessor processor;
+    OrvProcessor3D processor;
     processor.declareLines({"FLOW = 0.2"});
-    EXPECT_EQ(processor.flowX, 0.2f);
+    EXPECT_EQ(processor.runParameters.flowX, 0.2f);
     processor.declareLines({"FLOW = (0.1, 0.3)"});
-    EXPECT_EQ(processor.flowX, 0.1f);
-    EXPECT_EQ(processor.flowY, 0.3f);
-    EXPECT_EQ(processor.flowZ, 0.0f);
+    EXPECT_EQ(processor.runParameters.flowX, 0.1f);
+    EXPECT_EQ(processor.runParameters.flowY, 0.3f);
+    EXPECT_EQ(processor.runParameters.flowZ, 0.0f);
     processor.declareLines({"FLOW = (-1, 2, 3)"});
-    EXPECT_EQ(processor.flowZ, 3.0f);
+    EXPECT_EQ(processor.runParameters.flowZ, 3.0f);
     CaptureStderr err;
     processor.declareLines({"FLOW = (0.5)"});
     EXPECT_EQ(err.text(), "Bad flow instruction!\n");
-    EXPECT_EQ(processor.flowX, -1.0f);
+    EXPECT_EQ(processor.runParameters.flowX, -1.0f);
 }
 
 TEST(SubstratesBlock, NamesCountsAndDistributions) {
-    DeclaringProcessor processor;
+    OrvProcessor3D processor;
     processor.declareLines({
         "VOLUME = 2",
         "SUBSTRATES",
@@ -128,26 +128,26 @@ TEST(SubstratesBlock, NamesCountsAndDistributions) {
         "END NSUB",
         "End Substrates",
     });
-    ASSERT_EQ(processor.substrateFlags, 31);
-    EXPECT_EQ(processor.nsCount, 2u);
-    EXPECT_EQ(processor.ssCount, 1u);
-    EXPECT_EQ(processor.substrateSet.nsNames, (std::vector<std::string>{"glucose", "N2"}));
-    EXPECT_EQ(processor.substrateSet.ssNames, (std::vector<std::string>{"S1"}));
-    EXPECT_EQ(processor.nsConcentrations, (std::vector<float>{1.5f, 0}));
-    EXPECT_EQ(processor.nsInflow, (std::vector<float>{0.1f, 0}));
-    EXPECT_EQ(processor.ssConcentrations, (std::vector<float>{0.2f}));
-    EXPECT_EQ(processor.nsDistributions,
+    ASSERT_EQ(processor.declarations.substrateFlags, 31);
+    EXPECT_EQ(processor.declarations.nsCount, 2u);
+    EXPECT_EQ(processor.declarations.ssCount, 1u);
+    EXPECT_EQ(processor.declarations.substrateSet.nsNames, (std::vector<std::string>{"glucose", "N2"}));
+    EXPECT_EQ(processor.declarations.substrateSet.ssNames, (std::vector<std::string>{"S1"}));
+    EXPECT_EQ(processor.declarations.nsConcentrations, (std::vector<float>{1.5f, 0}));
+    EXPECT_EQ(processor.runParameters.nsInflow, (std::vector<float>{0.1f, 0}));
+    EXPECT_EQ(processor.declarations.ssConcentrations, (std::vector<float>{0.2f}));
+    EXPECT_EQ(processor.declarations.nsDistributions,
               (std::vector<std::string>{"user_defined:(1,1,1)=5; (2,1,1)=3; (3,1,1)=1", "HOMOGENEOUS"}));
-    EXPECT_EQ(processor.ssDistributions, (std::vector<std::string>{"GRAD: 0.1, 0, 0"}));
+    EXPECT_EQ(processor.declarations.ssDistributions, (std::vector<std::string>{"GRAD: 0.1, 0, 0"}));
 }
 
 TEST(SubstratesBlock, VolumeAfterTheBlockDropsTheNames) {
-    DeclaringProcessor processor;
+    OrvProcessor3D processor;
     CaptureStderr err;
     processor.declareLines({"SUBSTRATES", "NSUB", "SUB_NAME = glucose", "END NSUB", "end substrates", "VOLUME = 1",
                             "NONSPECIFIC = 1", "SUBSTRATES_NS = 4"});
-    EXPECT_EQ(processor.substrateSet.nsNames, (std::vector<std::string>{"N0"}));
-    EXPECT_EQ(processor.substrateSet.nsConcentration, (std::vector<float>{4}));
+    EXPECT_EQ(processor.declarations.substrateSet.nsNames, (std::vector<std::string>{"N0"}));
+    EXPECT_EQ(processor.declarations.substrateSet.nsConcentration, (std::vector<float>{4}));
     EXPECT_EQ(err.text(), "You can't use SUBSTRATES block and SUBSTRATES_NS instruction simultaneously!\n");
 }
 

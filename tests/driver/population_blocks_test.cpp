@@ -1,4 +1,4 @@
-#include "declaring_processor.h"
+#include "driver/orv_processor.h"
 
 #include "core/script_stop.h"
 #include "population/phage_polymorph_population.h"
@@ -18,7 +18,7 @@ std::vector<std::string> withSubstrates(std::vector<std::string> lines) {
 }
 
 TEST(PopulationBlock, DefaultsOfABlockWithOnlyItsSize) {
-    DeclaringProcessor processor;
+    OrvProcessor3D processor;
     processor.declareLines(withSubstrates({"POPULATION = 1", "SIZE = 500", "end pop"}));
     ASSERT_EQ(processor.declaredCommunity.getPopulationCount(), 1);
     const PolymorphPopulation& population = *processor.declaredCommunity.getPopulations()[0];
@@ -31,12 +31,12 @@ TEST(PopulationBlock, DefaultsOfABlockWithOnlyItsSize) {
     EXPECT_EQ(const_cast<PolymorphPopulation&>(population).getProductionRate(), 1e7);
     EXPECT_EQ(population.getGeneCount(), 0);
     EXPECT_EQ(population.getTrophicStrategyName(), "SYMBIOTIC"); // no INCREASER key
-    EXPECT_EQ(processor.populationNames, (std::vector<std::string>{"P1"}));
-    EXPECT_EQ(processor.populationDistributions, (std::vector<std::string>{"HOMOGENEOUS"}));
+    EXPECT_EQ(processor.declarations.populationNames, (std::vector<std::string>{"P1"}));
+    EXPECT_EQ(processor.declarations.populationDistributions, (std::vector<std::string>{"HOMOGENEOUS"}));
 }
 
 TEST(PopulationBlock, GenesNamesCoefficientsAndDistribution) {
-    DeclaringProcessor processor;
+    OrvProcessor3D processor;
     CaptureStderr err;
     processor.declareLines(withSubstrates({
         "K_DEATH = 0.01", // before DIMENSION: the lattice is still 1 x 1 x 1
@@ -63,13 +63,13 @@ TEST(PopulationBlock, GenesNamesCoefficientsAndDistribution) {
     EXPECT_EQ(gene.getName(), "N1"); // substrates declared by lists are named from N0
     EXPECT_EQ(gene.getValues(), (std::vector<float>{0.1f, 0.3f, 0.5f}));
     EXPECT_EQ(population.getGenome().getGenesCount(2), 1);
-    EXPECT_EQ(processor.populationNames, (std::vector<std::string>{"wild type"}));
-    EXPECT_EQ(processor.populationDistributions, (std::vector<std::string>{"user_defined: (1,1)=5;(2,1)=7"}));
+    EXPECT_EQ(processor.declarations.populationNames, (std::vector<std::string>{"wild type"}));
+    EXPECT_EQ(processor.declarations.populationDistributions, (std::vector<std::string>{"user_defined: (1,1)=5;(2,1)=7"}));
     EXPECT_EQ(err.text(), "MOTILITY should lie in [0.0, 1.0]\n");
 }
 
 TEST(PopulationBlock, HeadersAreNumberedAndNeedTheSubstrates) {
-    DeclaringProcessor processor;
+    OrvProcessor3D processor;
     CaptureStderr err;
     processor.declareLines({"POPULATION = 1", "SIZE = 100", "end pop"});
     EXPECT_EQ(processor.declaredCommunity.getPopulationCount(), 0);
@@ -80,7 +80,7 @@ TEST(PopulationBlock, HeadersAreNumberedAndNeedTheSubstrates) {
 }
 
 TEST(PhageBlock, UndersizedPhageIsNotAddedAndKeepsItsNumber) {
-    DeclaringProcessor processor;
+    OrvProcessor3D processor;
     processor.declareLines(withSubstrates({
         "POPULATION = 1", "end pop",
         "PHAGE = 2", "SIZE = 5", "GENE_V = 3; allele_values: 2, 1; allele_concentrations: 1, 1", "end phage",
@@ -90,8 +90,8 @@ TEST(PhageBlock, UndersizedPhageIsNotAddedAndKeepsItsNumber) {
     EXPECT_EQ(processor.declaredCommunity.getPopulations()[1]->getKind(), 2);
     EXPECT_EQ(processor.declaredCommunity.getPhagePopulations()[0]->getSize(), 50);
     // The undersized block's entries stay (and shift later items).
-    EXPECT_EQ(processor.populationNames, (std::vector<std::string>{"P1", "P2(PHAGE)", "P2(PHAGE)"}));
-    EXPECT_EQ(processor.populationDistributions.size(), 3u);
+    EXPECT_EQ(processor.declarations.populationNames, (std::vector<std::string>{"P1", "P2(PHAGE)", "P2(PHAGE)"}));
+    EXPECT_EQ(processor.declarations.populationDistributions.size(), 3u);
 }
 
 TEST(PopulationBlock, ScriptMistakesStopTheRun) {
@@ -105,7 +105,7 @@ TEST(PopulationBlock, ScriptMistakesStopTheRun) {
     };
     for (const char* line : mistakes) {
         SCOPED_TRACE(line);
-        DeclaringProcessor processor;
+        OrvProcessor3D processor;
         EXPECT_THROW(processor.declareLines(withSubstrates({"POPULATION = 1", line, "end pop"})), ScriptStop);
     }
 }

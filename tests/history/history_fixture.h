@@ -106,8 +106,7 @@ struct SmallModel {
     // The history, made after the cells' registry is declared.
     OrvHistory3D& makeHistory() {
         history = std::make_unique<OrvHistory3D>(lattice.getSizeX(), lattice.getSizeY(), lattice.getSizeZ(),
-                                                 HistorySources{lattice, registry, stepCounter, names, substrates,
-                                                                totalVolume});
+                                                 HistorySources{lattice, registry, names, substrates, totalVolume});
         return *history;
     }
 
@@ -121,6 +120,9 @@ struct SmallModel {
                 for (uint64_t z = 0; z < lattice.getSizeZ(); ++z) history->initialiseCell(x, y, z, cell(x, y, z));
         history->completeInitialisation();
     }
+
+    // Writes out what the history holds, at the current counter.
+    void swap() { history->swapToDisk(stepCounter); }
 
     // One iteration's recording of every cell, then the counter moves on.
     void recordStep() {

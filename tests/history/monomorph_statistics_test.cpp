@@ -91,7 +91,7 @@ TEST_F(MonomorphRun, ConcentrationTablesWidenAndNormalise) {
     EXPECT_EQ(read(cellAlpha), "Al.values:\t1\t2\n");
     EXPECT_EQ(read(globalAlpha), "Al.values:\t1\t2\n");
     EXPECT_EQ(read(globalBeta), "Al.values:\t7\n");
-    model.history->swapToDisk(); // step 0
+    model.swap(); // step 0
 
     // Step 1: 2.0009 joins the allele 2; 5 and 9 are new. Step 2: 9 is gone.
     GenotypeList& genotypes = alpha().getGenotypes();
@@ -103,7 +103,7 @@ TEST_F(MonomorphRun, ConcentrationTablesWidenAndNormalise) {
     genotypes.pop_back();
     alpha().setSize(180);
     model.recordStep();
-    model.history->swapToDisk();
+    model.swap();
 
     EXPECT_EQ(read(cellAlpha), "Al.values:\t1\t2\t5\n"
                                "0\t0.25\t0.75\t0\n"
@@ -122,13 +122,13 @@ TEST_F(MonomorphRun, ConcentrationTablesWidenAndNormalise) {
 }
 
 TEST_F(MonomorphRun, GlobalSharesAreOfTheLatticeTotal) {
-    model.history->swapToDisk();
+    model.swap();
     // The second cell now holds 100 organisms of allele 2 as well.
     PolymorphPopulation& second = *model.cell(0, 0, 1).getCommunity().getPopulations()[0];
     second.getGenotypes() = {{0, {{{1}, {}, {}, {}, {}}}}, {100, {{{2}, {}, {}, {}, {}}}}};
     second.setSize(100);
     model.recordStep();
-    model.history->swapToDisk();
+    model.swap();
     EXPECT_EQ(read("statistics/global_monomorph_concentration/monomorphConcentrationPop1_g.txt"),
               "Al.values:\t1\t2\n0\t0.25\t0.75\n1\t0.125\t0.875\n");
     EXPECT_EQ(read("statistics/monomorph_concentration/1.1.2.monomorphConcentrationPop1_g.txt"),
@@ -139,7 +139,7 @@ TEST_F(MonomorphRun, MissingTablesAreMadeFromTheCurrentSpectrum) {
     const std::string cellAlpha = "statistics/monomorph_concentration/1.1.1.monomorphConcentrationPop1_g.txt";
     std::filesystem::remove(cellAlpha);
     write("statistics/global_monomorph_concentration/monomorphConcentrationPop1_g.txt", "");
-    model.history->swapToDisk();
+    model.swap();
     EXPECT_EQ(read(cellAlpha), "Al.values:\t1\t2\n0\t0.25\t0.75\n");
     EXPECT_EQ(read("statistics/global_monomorph_concentration/monomorphConcentrationPop1_g.txt"),
               "Al.values:\t1\t2\n0\t0.25\t0.75\n");

@@ -53,7 +53,7 @@ TEST_F(StatisticsFiles, TwoSwapsWriteEveryHeldStepOnce) {
     model.start();
     CaptureStdout out;
     CaptureStderr err;
-    model.history->swapToDisk(); // step 0 only
+    model.swap(); // step 0 only
     EXPECT_EQ(read("events.txt"), "");
 
     model.history->addEvent("Flow became 1", 1);
@@ -65,7 +65,7 @@ TEST_F(StatisticsFiles, TwoSwapsWriteEveryHeldStepOnce) {
     model.cell(1, 0, 0).getCommunity().addPhagePopulation({gene(1, 4)}, 1000);
     model.history->addEvent("Virus 2 of size 1000 added\n", 2);
     model.recordStep(); // step 2
-    model.history->swapToDisk();
+    model.swap();
 
     EXPECT_EQ(out.text(), "Iter #0 swapping history to disk\nIter #2 swapping history to disk\n");
     EXPECT_EQ(err.text(), "Iter 1:\tFlow became 1\nIter 2:\tVirus 2 of size 1000 added\n\n");
@@ -96,7 +96,7 @@ TEST_F(StatisticsFiles, TwoSwapsWriteEveryHeldStepOnce) {
                                     "P3:\t| | | | immune: 0 | phages: 2 | chemotaxis: 0 |\n");
 
     // A swap holding nothing appends nothing and empties "events.txt".
-    model.history->swapToDisk();
+    model.swap();
     EXPECT_EQ(read("events.txt"), "");
     EXPECT_EQ(read("popSize.txt"), "400\t50\t\n400\t60\t0\t\n400\t60\t1000\t\n");
 }
@@ -109,7 +109,7 @@ TEST_F(StatisticsFiles, SubstrateDumpIsTheVolumeWeightedMeanInSinglePrecision) {
     three.build(2, 0, 0, {1}, 0.35f, 4.0f);
     three.start();
     CaptureStdout out;
-    three.history->swapToDisk();
+    three.swap();
     // (v * 2.37 + v * 0.12 + v * 0.35) / 0.173 with v = 0.173 / 3, all in
     // single precision; in double precision the mean would read 0.946667.
     EXPECT_EQ(read("dump.substr.txt"), "NS\t0.946666\tSS\t2.33333\t\n");
@@ -132,9 +132,9 @@ TEST_F(StatisticsFiles, AFileThatCannotBeWrittenIsReportedOncePerRunAndTheRestIs
     std::filesystem::create_directory("statistics/1.1.1_popSize.txt");
     CaptureStdout out;
     CaptureStderr err;
-    model.history->swapToDisk();
+    model.swap();
     model.recordStep();
-    model.history->swapToDisk();
+    model.swap();
 
     EXPECT_EQ(err.text(), "Warning! Statistics file statistics/1.1.1_popSize.txt cannot be written: Is a directory\n");
     EXPECT_EQ(read("statistics/2.1.1_popSize.txt"), "300\t0\t\n300\t0\t\n");

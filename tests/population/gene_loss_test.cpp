@@ -1,4 +1,4 @@
-#include "population/gene_loss_command.h"
+#include "driver/commands/gene_loss_command.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "core/random_generator.h"
 #include "core/script_stop.h"
 #include "population/gene_loss.h"
-#include "population/genetics_processor.h"
+#include "population/genetics_model.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"
 #include "support/settings_snapshot.h"
@@ -18,33 +18,18 @@ namespace {
 using fixtures::gene;
 using Lists = PopulationGenome::GeneNumberLists;
 
-TEST(ParseGeneLoss, GeneNumbersJoinTheGroupNamedBeforeThem) {
-    const GeneLossRequest request =
-        *parseGeneLoss("LOCATION:(2,1,1); POP:3; SUB_NUM:2; GENE_TYPE:N; SUB_NUM:1,4; COUNT:0.1", 3);
-    EXPECT_EQ(request.cell, (CellCoordinates{1, 0, 0}));
-    EXPECT_EQ(request.population, 3);
-    EXPECT_EQ(request.genes, (Lists{{{0, 3}, {1}, {}, {}, {}}}));
-    EXPECT_EQ(request.share, 0.1);
-    EXPECT_EQ(parseGeneLoss("LOCATION:(1,1,1)", 3)->population, std::nullopt);
-
-    CaptureStderr err;
-    EXPECT_EQ(parseGeneLoss("COUNT:0.1; LOCATION:(1,1,1)", 3), std::nullopt);
-    EXPECT_EQ(err.text(), "You should declare the cell coordinates in the HGT instruction!\n");
-    EXPECT_THROW(parseGeneLoss("LOCATION:(1,1,1); COUNT:some", 3), ScriptStop);
-}
-
 // P1: N gene 1, S genes 1 and 2 (values {1, 3}, 3 dominant). P2: S gene 1.
 class GeneLossTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        processor_.declare(fixtures::genome({gene(0, 0)}, {gene(0, 1), gene(1, 1, {1, 3}, {0.4f, 0.6f})}));
-        processor_.declare(fixtures::genome({}, {gene(0, 1)}));
-        processor_.buildLattice({{1000, 400}, {1000, 400}});
+        model_.declare(fixtures::genome({gene(0, 0)}, {gene(0, 1), gene(1, 1, {1, 3}, {0.4f, 0.6f})}));
+        model_.declare(fixtures::genome({}, {gene(0, 1)}));
+        model_.buildLattice({{1000, 400}, {1000, 400}});
     }
     std::optional<std::string> lose(const std::string& value) {
-        return applyGeneLoss(*parseGeneLoss(value, 1), processor_.declaredCommunity, processor_.cell(0), {2, 4});
+        return applyGeneLoss(*parseGeneLoss(value, 1), model_.declaredCommunity, model_.cell(0), {2, 4});
     }
-    GeneticsProcessor processor_;
+    GeneticsModel model_;
 };
 
 TEST_F(GeneLossTest, AShareLosesTheListedGenes) {
@@ -53,21 +38,21 @@ TEST_F(GeneLossTest, AShareLosesTheListedGenes) {
               "Cell: (1,1,1); Population with deleted genes (NS utilization - 0 genes, SS utilization - 1 genes, "
               "SS synthesis - 0 genes) was added.");
     EXPECT_EQ(err.text(), "Deleting gene: type = 1, num = 2\n");
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{900, 400, 100}));
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{900, 400, 100}));
     for (const PolymorphPopulation* made :
-         {processor_.cell(0).getPopulations()[2], processor_.declaredCommunity.getPopulations()[2]}) {
+         {model_.cell(0).getPopulations()[2], model_.declaredCommunity.getPopulations()[2]}) {
         EXPECT_EQ(made->getGenome().getID().sMask, 0b1);
         EXPECT_EQ(made->getGenome().getID().nMask, 0b1);
     }
-    EXPECT_EQ(processor_.cell(1).getPopulationCount(), 2) << "other cells are not given the new kind";
+    EXPECT_EQ(model_.cell(1).getPopulationCount(), 2) << "other cells are not given the new kind";
 }
 
 TEST_F(GeneLossTest, TooSmallAShareOnlyShrinksThePopulation) {
     CaptureStderr err;
     EXPECT_EQ(lose("LOCATION:1; SUB_NUM:2; COUNT:0.005"),
               "Cell: (1,1,1); Population was not added (appended as a subpopulation)");
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{995, 400}));
-    EXPECT_EQ(processor_.declaredCommunity.getPopulationCount(), 2);
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{995, 400}));
+    EXPECT_EQ(model_.declaredCommunity.getPopulationCount(), 2);
 }
 
 TEST_F(GeneLossTest, LosingNothingMergesBack) {
@@ -75,7 +60,7 @@ TEST_F(GeneLossTest, LosingNothingMergesBack) {
     EXPECT_EQ(lose("LOCATION:1; POP:2; SUB_NUM:3; COUNT:0.5"),
               "Cell: (1,1,1); Population was not added (appended as a subpopulation)");
     EXPECT_EQ(err.text(), "Can't delete gene: type = 1, num = 3 (not in genome)\n");
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{1000, 400}));
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{1000, 400}));
 }
 
 TEST_F(GeneLossTest, SharesOutsideZeroToOne) {
@@ -85,11 +70,11 @@ TEST_F(GeneLossTest, SharesOutsideZeroToOne) {
         EXPECT_EQ(err.text(), "Warning! GENE_LOSS: share (COUNT) 2 is greater than 1! The whole population was used\n"
                               "Deleting gene: type = 1, num = 2\n");
     }
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{0, 400, 1000}));
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{0, 400, 1000}));
     CaptureStderr err;
     EXPECT_EQ(lose("LOCATION:1; POP:2; SUB_NUM:1; COUNT:-0.5"), std::nullopt);
     EXPECT_EQ(err.text(), "Warning! GENE_LOSS: share (COUNT) -0.5 is not a share of a population (nothing done)\n");
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{0, 400, 1000}));
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{0, 400, 1000}));
 }
 
 TEST_F(GeneLossTest, TheCommandFindsTheCellAndRecordsTheEvent) {
@@ -109,10 +94,10 @@ TEST_F(GeneLossTest, TheCommandFindsTheCellAndRecordsTheEvent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         CaptureStderr err;
-        geneLossCommand(c.value, processor_);
+        runGeneLoss(c.value, model_.context());
         EXPECT_EQ(err.text(), c.log);
     }
-    EXPECT_EQ(processor_.cell(1).getSizes(), (std::vector<double>{1000, 398}));
+    EXPECT_EQ(model_.cell(1).getSizes(), (std::vector<double>{1000, 398}));
 }
 
 // Stochastic gene loss.
@@ -131,7 +116,7 @@ protected:
     }
     SettingsSnapshot settings_;
     Community registry_;
-    Environment cell_{GeneticsProcessor::substrates(), 1e-3f};
+    Environment cell_{GeneticsModel::substrates(), 1e-3f};
 };
 
 TEST_F(RandomGeneLossTest, ASingleGeneGroupLosesItsGene) {

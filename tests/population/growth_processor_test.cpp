@@ -190,7 +190,7 @@ public:
     ScratchDirectory()
         : previous_(std::filesystem::current_path()),
           path_(std::filesystem::temp_directory_path() /
-                ("growth_processor_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
+                ("growth_model_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
         std::filesystem::create_directories(path_);
         std::filesystem::current_path(path_);
     }

@@ -1,4 +1,4 @@
-#include "population/horizontal_transfer_command.h"
+#include "driver/commands/horizontal_transfer_command.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/random_generator.h"
 #include "core/script_stop.h"
-#include "population/genetics_processor.h"
+#include "population/genetics_model.h"
 #include "population/horizontal_transfer.h"
 #include "population/phage_polymorph_population.h"
 #include "population/population_fixtures.h"
@@ -21,58 +21,21 @@ using fixtures::gene;
 using Floats = std::vector<float>;
 using Lists = PopulationGenome::GeneNumberLists;
 
-const char* const kNoLocation = "You should declare the cell coordinates in the HGT instruction!\n";
-
-TEST(ParseTransfer, GeneNumbersJoinTheGroupNamedBeforeThem) {
-    TransferRequest request = *parseTransfer(
-        "LOCATION:(1,2,1); ACCEPTOR:2; DONOR:3; SUB_NUM:3,+4; GENE_TYPE:n; SUB_NUM:1; GENE_TYPE:P; SUB_NUM:-1; "
-        "GENE_TYPE:I; SUB_NUM:2; POP_SIZE:150; ALLELE:GREATEST:2",
-        3);
-    EXPECT_EQ(request.cell, (CellCoordinates{0, 1, 0}));
-    EXPECT_EQ(request.acceptor, 2);
-    EXPECT_EQ(request.donor, 3);
-    EXPECT_EQ(request.genes, (Lists{{{0}, {2, 3, 1}, {-2}, {}, {}}}));
-    EXPECT_EQ(request.size, 150);
-    EXPECT_EQ(request.allele.fromTop, 1);
-    EXPECT_EQ(request.allele.index, 2);
-
-    struct Case {
-        const char* value;
-        int fromTop, index;
-    };
-    for (const Case& c : {Case{"LOCATION:(1,1,1)", 1, 1}, Case{"LOCATION:(1,1,1); ALLELE:smallest:0", -1, 0},
-                          Case{"LOCATION:(1,1,1); ALLELE:greatest_value:3", 1, 3},
-                          Case{"LOCATION:(1,1,1); ALLELE:GREATEST", 1, 1}}) {
-        SCOPED_TRACE(c.value);
-        request = *parseTransfer(c.value, 3);
-        EXPECT_EQ(request.allele.fromTop, c.fromTop);
-        EXPECT_EQ(request.allele.index, c.index);
-        EXPECT_EQ(request.acceptor, 1);
-        EXPECT_EQ(request.donor, 1);
-    }
-
-    CaptureStderr err;
-    EXPECT_EQ(parseTransfer("ACCEPTOR:2; LOCATION:(1,1,1)", 3), std::nullopt);
-    EXPECT_EQ(parseTransfer("", 3), std::nullopt);
-    EXPECT_EQ(err.text(), std::string(kNoLocation) + kNoLocation);
-    EXPECT_THROW(parseTransfer("LOCATION:(1,1,1); SUB_NUM:2,x", 3), ScriptStop);
-}
-
 // Acceptor (P1): N gene 1, S gene 1. Donor (P2): N gene 1, S gene 3 with
 // values {1, 2, 4} (4 dominant) and P gene 1 with values {6, 7} (6 dominant).
 class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        processor_.declare(fixtures::genome({gene(0, 0)}, {gene(0, 1)}));
-        processor_.declare(fixtures::genome({gene(0, 0)}, {gene(2, 1, {1, 2, 4}, {0.2f, 0.3f, 0.5f})},
+        model_.declare(fixtures::genome({gene(0, 0)}, {gene(0, 1)}));
+        model_.declare(fixtures::genome({gene(0, 0)}, {gene(2, 1, {1, 2, 4}, {0.2f, 0.3f, 0.5f})},
                                             {gene(0, 2, {6, 7}, {0.6f, 0.4f})}));
-        processor_.buildLattice({{1000, 500}, {300, 0}, {0, 0}});
+        model_.buildLattice({{1000, 500}, {300, 0}, {0, 0}});
     }
-    Community& registry() { return processor_.declaredCommunity; }
+    Community& registry() { return model_.declaredCommunity; }
     std::optional<TransferOutcome> transferInFirstCell(const std::string& value) {
-        return applyTransfer(*parseTransfer(value, 1), registry(), &processor_.cell(0), {2, 4});
+        return applyTransfer(*parseTransfer(value, 1), registry(), &model_.cell(0), {2, 4});
     }
-    GeneticsProcessor processor_;
+    GeneticsModel model_;
 };
 
 TEST_F(TransferTest, ASingleGeneCarriesTheChosenAlleleAndItsTransferName) {
@@ -82,7 +45,7 @@ TEST_F(TransferTest, ASingleGeneCarriesTheChosenAlleleAndItsTransferName) {
     EXPECT_TRUE(outcome->made);
     EXPECT_EQ(outcome->event, "Cell: (1,1,1); HGT: Population with transfered genes (NS utilization - 0 genes, "
                               "SS utilization - 1 genes, SS synthesis - 0 genes) was added.");
-    Community& cell = processor_.cell(0);
+    Community& cell = model_.cell(0);
     ASSERT_EQ(cell.getPopulationCount(), 3);
     EXPECT_EQ(cell.getSizes(), (std::vector<double>{900, 500, 100}));
     for (PolymorphPopulation* made : {cell.getPopulations()[2], registry().getPopulations()[2]}) {
@@ -101,7 +64,7 @@ TEST_F(TransferTest, SeveralGenesCarryTheDonorsDominantValues) {
     ASSERT_TRUE(outcome && outcome->made);
     EXPECT_NE(outcome->event.find("(NS utilization - 0 genes, SS utilization - 1 genes, SS synthesis - 1 genes)"),
               std::string::npos);
-    const PopulationGenome& made = processor_.population(0, 2).getGenome();
+    const PopulationGenome& made = model_.population(0, 2).getGenome();
     EXPECT_EQ(made.findGene(1, 2)->getValues(), Floats{4});
     EXPECT_EQ(made.findGene(1, 2)->getName(), "Type 1, sub 3 mult_transf");
     EXPECT_EQ(made.findGene(2, 0)->getValues(), Floats{6});
@@ -114,7 +77,7 @@ TEST_F(TransferTest, RepeatingATransferMergesIntoTheFirstNewPopulation) {
     const std::optional<TransferOutcome> second = transferInFirstCell(value);
     EXPECT_FALSE(second->made);
     EXPECT_EQ(second->event, "Cell: (1,1,1); HGT: Population was not added (appended as a subpopulation)");
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{800, 500, 200}));
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{800, 500, 200}));
     EXPECT_EQ(registry().getPopulationCount(), 3);
 }
 
@@ -124,13 +87,13 @@ TEST_F(TransferTest, SizesAreBoundedByTheAcceptor) {
         EXPECT_TRUE(transferInFirstCell("LOCATION:1; ACCEPTOR:1; DONOR:2; SUB_NUM:3; P_SIZE:5000")->made);
         EXPECT_EQ(err.text(), "Warning! HGT: new population size is greater than acceptor size! Acceptor size was used\n");
     }
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{0, 500, 1000}));
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{0, 500, 1000}));
 
     // Fewer than ten organisms make nothing, yet leave the acceptor.
     const std::optional<TransferOutcome> few =
         transferInFirstCell("LOCATION:1; ACCEPTOR:2; DONOR:1; SUB_NUM:1; P_SIZE:5");
     EXPECT_FALSE(few->made);
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{0, 495, 1000}));
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{0, 495, 1000}));
     EXPECT_EQ(registry().getPopulationCount(), 3);
 }
 
@@ -153,7 +116,7 @@ TEST_F(TransferTest, RefusedTransfersChangeNothing) {
         EXPECT_EQ(transferInFirstCell(c.value), std::nullopt);
         EXPECT_EQ(err.text(), c.message);
     }
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{1000, 500}));
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{1000, 500}));
 }
 
 TEST_F(TransferTest, GenesTheDonorLacksOrTheAcceptorHasAreNotTransferred) {
@@ -177,38 +140,38 @@ TEST_F(TransferTest, GenesTheDonorLacksOrTheAcceptorHasAreNotTransferred) {
 
 TEST_F(TransferTest, TheCommandGivesOtherCellsAnEmptyCopyOfTheNewKind) {
     CaptureStderr err;
-    horizontalTransferCommand("LOCATION:1; ACCEPTOR:1; DONOR:2; SUB_NUM:3; P_SIZE:100", processor_);
+    runTransfer("LOCATION:1; ACCEPTOR:1; DONOR:2; SUB_NUM:3; P_SIZE:100", model_.context());
     EXPECT_EQ(err.text(), "Iter 7:\tCell: (1,1,1); HGT: Population with transfered genes (NS utilization - 0 genes, "
                           "SS utilization - 1 genes, SS synthesis - 0 genes) was added.\n");
     const GenomeID made = registry().getPopulations()[2]->getGenome().getID();
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{900, 500, 100}));
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{900, 500, 100}));
     for (uint64_t x : {1, 2}) {
         SCOPED_TRACE(x);
-        Community& cell = processor_.cell(x);
+        Community& cell = model_.cell(x);
         ASSERT_EQ(cell.getPopulationCount(), 3);
         EXPECT_EQ(cell.getSizes()[2], 0);
         EXPECT_EQ(cell.getPopulations()[2]->getGenome().getID(), made);
-        EXPECT_EQ(cell.getPopulations()[2]->getEnvironment(), processor_.lattice->getCell(x, 0, 0));
-        EXPECT_EQ(processor_.findRegistryIndex({x, 0, 0}, 2), 2);
+        EXPECT_EQ(cell.getPopulations()[2]->getEnvironment(), model_.lattice->getCell(x, 0, 0));
+        EXPECT_EQ(model_.findRegistryIndex({x, 0, 0}, 2), 2);
     }
     std::ostringstream codes;
     registry().printCodes(codes);
     EXPECT_NE(codes.str().find("P3:\t"), std::string::npos);
 
     // A transfer that makes nothing new copies nothing.
-    horizontalTransferCommand("LOCATION:2; ACCEPTOR:1; DONOR:2; SUB_NUM:3; P_SIZE:100", processor_);
-    EXPECT_EQ(processor_.cell(2).getPopulationCount(), 3);
-    EXPECT_EQ(processor_.cell(1).getSizes(), (std::vector<double>{200, 0, 100}));
+    runTransfer("LOCATION:2; ACCEPTOR:1; DONOR:2; SUB_NUM:3; P_SIZE:100", model_.context());
+    EXPECT_EQ(model_.cell(2).getPopulationCount(), 3);
+    EXPECT_EQ(model_.cell(1).getSizes(), (std::vector<double>{200, 0, 100}));
 }
 
 TEST_F(TransferTest, OutsideTheRegionTheRegistryEntriesTransferAmongThemselves) {
     CaptureStderr err;
-    horizontalTransferCommand("LOCATION:9; ACCEPTOR:1; DONOR:2; GENE_TYPE:P; SUB_NUM:1; P_SIZE:100", processor_);
+    runTransfer("LOCATION:9; ACCEPTOR:1; DONOR:2; GENE_TYPE:P; SUB_NUM:1; P_SIZE:100", model_.context());
     EXPECT_EQ(err.text(), "Iter 7:\tCell: (9,1,1); HGT: Population with transfered genes (NS utilization - 0 genes, "
                           "SS utilization - 0 genes, SS synthesis - 1 genes) was added.\n");
     EXPECT_EQ(registry().getSizes(), (std::vector<double>{0, 0, 100}));
-    for (uint64_t x : {0, 1, 2}) EXPECT_EQ(processor_.cell(x).getSizes().back(), 0);
-    EXPECT_EQ(processor_.cell(0).getSizes(), (std::vector<double>{1000, 500, 0}));
+    for (uint64_t x : {0, 1, 2}) EXPECT_EQ(model_.cell(x).getSizes().back(), 0);
+    EXPECT_EQ(model_.cell(0).getSizes(), (std::vector<double>{1000, 500, 0}));
 }
 
 // Stochastic transfer.
@@ -226,7 +189,7 @@ protected:
     }
     SettingsSnapshot settings_;
     Community registry_;
-    Environment cell_{GeneticsProcessor::substrates(), 1e-3f};
+    Environment cell_{GeneticsModel::substrates(), 1e-3f};
 };
 
 TEST_F(RandomTransferTest, NothingToTransferMeansNoEvent) {

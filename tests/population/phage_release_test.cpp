@@ -1,53 +1,16 @@
-#include "population/add_phage_command.h"
+#include "population/phage_release.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/script_stop.h"
 #include "population/community.h"
 #include "population/phage_polymorph_population.h"
 #include "space/environment.h"
 #include "support/capture_stderr.h"
 
 namespace {
-
-const char* const kNoLocation = "You should declare the cell coordinates in the ADD_PHAGE instruction!\n";
-
-TEST(AddPhageCommand, ReadsTheItemsAfterTheLocation) {
-    struct Case {
-        const char* value;
-        bool read;
-        CellCoordinates cell;
-        double size;
-        int type;
-        float virulence;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"LOCATION:(1,2,1); P_SIZE:100; TYPE:2; VIRULENCE:15", true, {0, 1, 0}, 100, 2, 15, ""},
-        {" location : (2,1,3) ; pop_size: 50", true, {1, 0, 2}, 50, 1, 10, ""},
-        {"LOCATION:(1,1,1);", true, {0, 0, 0}, 0, 1, 10, ""},
-        {"LOCATION:(1,1,1); COLOUR:red; TYPE:3", true, {0, 0, 0}, 0, 3, 10,
-         "Warning! Unknown item in the ADD_PHAGE instruction: COLOUR (ignored)\n"},
-        {"P_SIZE:100; LOCATION:(1,1,1)", false, {}, 0, 0, 0, kNoLocation},
-        {"", false, {}, 0, 0, 0, kNoLocation},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        CaptureStderr err;
-        const std::optional<PhageRelease> release = parseAddPhage(c.value, 3);
-        EXPECT_EQ(err.text(), c.message);
-        ASSERT_EQ(release.has_value(), c.read);
-        if (!release) continue;
-        EXPECT_EQ(release->cell, c.cell);
-        EXPECT_DOUBLE_EQ(release->size, c.size);
-        EXPECT_EQ(release->type, c.type);
-        EXPECT_FLOAT_EQ(release->virulence, c.virulence);
-    }
-    EXPECT_THROW(parseAddPhage("LOCATION:(1,1,1); P_SIZE:many", 3), ScriptStop);
-}
 
 class AddPhageTest : public ::testing::Test {
 protected:
@@ -100,29 +63,6 @@ TEST_F(AddPhageTest, TypesWithoutAPhageGeneNumberAreRefused) {
     EXPECT_EQ(registry_.getPopulationCount(), 0);
     EXPECT_TRUE(addPhage({{0, 0, 0}, 100, 31, 10}, registry_, cell_.getCommunity()).has_value());
     EXPECT_EQ(cell_.getCommunity().getPhagePopulations()[0]->getGenome().getID().vMask, 1 << 30);
-}
-
-TEST_F(AddPhageTest, TheCommandFindsTheCellAndRecordsTheEvent) {
-    std::vector<std::string> events;
-    const EventRecorder record = [&events](const std::string& text) { events.push_back(text); };
-    std::vector<CellCoordinates> asked;
-    const CellFinder onlyTheFirstCell = [&](const CellCoordinates& cell) -> Environment* {
-        asked.push_back(cell);
-        return cell == CellCoordinates{0, 0, 0} ? &cell_ : nullptr;
-    };
-
-    runAddPhage("LOCATION:(1,1,1); P_SIZE:20", 3, registry_, onlyTheFirstCell, record);
-    {
-        CaptureStderr err;
-        runAddPhage("LOCATION:(2,1,1); P_SIZE:20", 3, registry_, onlyTheFirstCell, record);
-        runAddPhage("P_SIZE:20", 3, registry_, onlyTheFirstCell, record);
-        EXPECT_EQ(err.text(), "Warning! No cell (2,1,1) in the lattice for the ADD_PHAGE instruction (nothing added)\n" +
-                                  std::string(kNoLocation));
-    }
-    EXPECT_EQ(asked, (std::vector<CellCoordinates>{{0, 0, 0}, {1, 0, 0}}));
-    EXPECT_EQ(events, std::vector<std::string>{"Cell: (1,1,1); Virus 1 of size 20 added\n"});
-    EXPECT_EQ(cell_.getCommunity().getSizes(), std::vector<double>{20});
-    EXPECT_EQ(registry_.getSizes(), std::vector<double>{20});
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 #include "driver/orv_processor.h"
 
-#include "driver/environment_commands.h"
 #include "core/instruction.h"
 #include "core/script_stop.h"
 #include "core/value_parsers.h"
-#include "population/add_phage_command.h"
-#include "population/gene_loss_command.h"
-#include "population/horizontal_transfer_command.h"
-#include "population/mutation_command.h"
-#include "space/substrate_pattern_commands.h"
+#include "driver/commands/add_phage_command.h"
+#include "driver/commands/environment_commands.h"
+#include "driver/commands/gene_loss_command.h"
+#include "driver/commands/horizontal_transfer_command.h"
+#include "driver/commands/mutation_command.h"
+#include "driver/commands/substrate_pattern_commands.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +24,12 @@ void iterateStochasticCommand(const std::string& value, OrvProcessor3D& processo
     processor.iterateStochastic(readCount(value));
 }
 
+// Commands that act on the model through its context.
+template <void (*run)(const std::string&, const ModelContext&)>
+void inContext(const std::string& value, OrvProcessor3D& processor) {
+    run(value, processor.context());
+}
+
 const std::unordered_map<std::string_view, Command>& commandTable() {
     static const std::unordered_map<std::string_view, Command> table{
         {"ITERATE", iterateCommand},
@@ -34,18 +40,18 @@ const std::unordered_map<std::string_view, Command>& commandTable() {
         {"SET_NS", setInflowCommand},
         {"SET_FLOW", setFlowCommand},
         {"SET_F", setFlowCommand},
-        {"BUFFER_ON", bufferOnCommand},
-        {"BUFFER_OFF", bufferOffCommand},
-        {"MUTATION", mutationCommand},
-        {"MUT", mutationCommand},
-        {"HT", horizontalTransferCommand},
-        {"HGT", horizontalTransferCommand},
-        {"HOR_PER", horizontalTransferCommand},
-        {"HORIZONTAL_TRANSFER", horizontalTransferCommand},
-        {"GENE_LOSS", geneLossCommand},
-        {"SUB_CYCLE", subCycleCommand},
-        {"SUB_WAVE", subWaveCommand},
-        {"ADD_PHAGE", addPhageCommand},
+        {"BUFFER_ON", inContext<runBufferOn>},
+        {"BUFFER_OFF", inContext<runBufferOff>},
+        {"MUTATION", inContext<runMutation>},
+        {"MUT", inContext<runMutation>},
+        {"HT", inContext<runTransfer>},
+        {"HGT", inContext<runTransfer>},
+        {"HOR_PER", inContext<runTransfer>},
+        {"HORIZONTAL_TRANSFER", inContext<runTransfer>},
+        {"GENE_LOSS", inContext<runGeneLoss>},
+        {"SUB_CYCLE", inContext<runSubCycle>},
+        {"SUB_WAVE", inContext<runSubWave>},
+        {"ADD_PHAGE", inContext<runAddPhage>},
         {"SET_MERVA_TOLK_XOPT", setMervaTolkashOptimumCommand},
     };
     return table;

@@ -1,17 +1,17 @@
-#include "driver/environment_commands.h"
+#include "driver/commands/environment_commands.h"
 
 #include "core/cell_coordinates.h"
+#include "driver/commands/argument_list.h"
 #include "driver/environment_declarations.h"
 #include "driver/orv_processor.h"
 #include "core/settings.h"
 #include "core/value_parsers.h"
 #include "population/gene_lists.h"
 #include "space/environment.h"
+#include "space/model_context.h"
 
-#include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
-#include <boost/algorithm/string/trim.hpp>
 
 #include <iostream>
 #include <sstream>
@@ -26,31 +26,34 @@ std::vector<std::string> cut(const std::string& text, const char* separators) {
 }
 
 // The cell a BUFFER_ON / BUFFER_OFF value names, and the pieces of its
-// substrate argument; null when the command cannot go on (it says why).
+// substrate argument; null when the command cannot go on (it says why). The
+// list has two items: the location (the cell stays (1,1,1) without one) and
+// the substrate, cut at every ":" and used as written.
 struct BufferTarget {
     Environment* cell = nullptr;
     std::vector<std::string> pieces;
 };
 
-BufferTarget findBufferTarget(const std::string& value, OrvProcessor3D& processor, const char* command,
+BufferTarget findBufferTarget(const std::string& value, const ModelContext& context, const char* command,
                               std::size_t expectedPieces) {
-    std::vector<std::string> arguments = cut(value, ";");
-    if (arguments.size() != 2) {
-        std::cerr << "You must specify location in command " << command << "!" << std::endl;
-        if (arguments.size() < 2) return {};
-    }
-    CellCoordinates cell{0, 0, 0};
-    std::size_t colon = arguments[0].find(':');
-    if (colon != std::string::npos &&
-        boost::algorithm::to_upper_copy(boost::algorithm::trim_copy(arguments[0].substr(0, colon))) == "LOCATION")
-        parseCellCoordinates(boost::algorithm::trim_copy(arguments[0].substr(colon + 1)), processor.dimension, cell);
+    const ArgumentRules rules{
+        .command = command,
+        .warnUnknown = false,
+        .unlocated = ArgumentRules::Unlocated::Optional,
+        .keepEmptyItems = true,
+        .exactItems = 2,
+    };
     BufferTarget target;
-    target.pieces = cut(arguments[1], ":");
-    if (target.pieces.size() != expectedPieces) {
+    CellCoordinates cell{0, 0, 0};
+    const bool read = readArguments(value, rules, context.dimension, nullptr, cell, [&](const ArgumentItem& item) {
+        if (item.position != 1) return ItemOutcome::Read;
+        target.pieces = cut(item.text, ":");
+        if (target.pieces.size() == expectedPieces) return ItemOutcome::Read;
         std::cerr << "Wrong number of arguments in command " << command << ": " << target.pieces.size() << std::endl;
-        return {};
-    }
-    target.cell = processor.lattice ? processor.lattice->getCell(cell[0], cell[1], cell[2]) : nullptr;
+        return ItemOutcome::Refused;
+    });
+    if (!read) return {};
+    target.cell = context.cellAt(cell);
     if (target.cell == nullptr)
         std::cerr << "Warning! No cell " << describeCell(cell) << " in the lattice for the " << command
                   << " instruction (nothing done)" << std::endl;
@@ -72,12 +75,13 @@ void setInflowCommand(const std::string& value, OrvProcessor3D& processor) {
         return;
     }
     uint64_t substrate = readCount(pieces[0]);
-    if (substrate == 0 || substrate > processor.nsCount || substrate > processor.nsInflow.size()) {
+    if (substrate == 0 || substrate > processor.declarations.nsCount ||
+        substrate > processor.runParameters.nsInflow.size()) {
         // Ended with a line end so that the next message starts a line of its own.
         std::cerr << "Warning! No such nonspecific substrate: " << substrate << std::endl;
         return;
     }
-    float& inflow = processor.nsInflow[substrate - 1];
+    float& inflow = processor.runParameters.nsInflow[substrate - 1];
     float old = inflow;
     inflow = readFloat(pieces[1]);
     std::ostringstream event;
@@ -86,21 +90,24 @@ void setInflowCommand(const std::string& value, OrvProcessor3D& processor) {
 }
 
 void setFlowCommand(const std::string& value, OrvProcessor3D& processor) {
-    std::string old = describeFlow(processor.flowX, processor.flowY, processor.flowZ);
+    std::string old =
+        describeFlow(processor.runParameters.flowX, processor.runParameters.flowY, processor.runParameters.flowZ);
     parseFlow(value, processor);
-    processor.recordEvent("Flow became " + describeFlow(processor.flowX, processor.flowY, processor.flowZ) +
-                          " (was " + old + ")");
+    processor.recordEvent(
+        "Flow became " +
+        describeFlow(processor.runParameters.flowX, processor.runParameters.flowY, processor.runParameters.flowZ) +
+        " (was " + old + ")");
 }
 
-void bufferOnCommand(const std::string& value, OrvProcessor3D& processor) {
-    BufferTarget target = findBufferTarget(value, processor, "BUFFER_ON", 3);
+void runBufferOn(const std::string& value, const ModelContext& context) {
+    BufferTarget target = findBufferTarget(value, context, "BUFFER_ON", 3);
     if (target.cell == nullptr) return;
     // The kind is used as written: " N" is not "N" and selects the specific substrates.
     target.cell->setBuffer(target.pieces[0], countedFromZero(readInt(target.pieces[1])), readFloat(target.pieces[2]));
 }
 
-void bufferOffCommand(const std::string& value, OrvProcessor3D& processor) {
-    BufferTarget target = findBufferTarget(value, processor, "BUFFER_OFF", 2);
+void runBufferOff(const std::string& value, const ModelContext& context) {
+    BufferTarget target = findBufferTarget(value, context, "BUFFER_OFF", 2);
     if (target.cell == nullptr) return;
     target.cell->deleteBuffer(target.pieces[0], countedFromZero(readInt(target.pieces[1])));
 }

@@ -1,4 +1,4 @@
-#include "population/mutation_command.h"
+#include "driver/commands/mutation_command.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/script_stop.h"
-#include "population/genetics_processor.h"
+#include "population/genetics_model.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"
 
@@ -62,27 +62,27 @@ TEST(ParseMutation, ReadsTheItemsAfterTheLocation) {
 class MutationCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        processor_.declare(fixtures::genome({gene(0, 0)}, {gene(0, 1), gene(1, 1)}));
-        processor_.declare(fixtures::genome({gene(0, 0)}, {gene(2, 1)}));
-        processor_.buildLattice({{1000, 50}, {5, 50}});
+        model_.declare(fixtures::genome({gene(0, 0)}, {gene(0, 1), gene(1, 1)}));
+        model_.declare(fixtures::genome({gene(0, 0)}, {gene(2, 1)}));
+        model_.buildLattice({{1000, 50}, {5, 50}});
     }
     const GeneticSpectrumVector& sGene(PolymorphPopulation& population, int number) {
         return *population.getGenome().findGene(1, number);
     }
-    GeneticsProcessor processor_;
+    GeneticsModel model_;
 };
 
 TEST_F(MutationCommandTest, MutatesTheCellPopulationAndTheRegistryTemplate) {
     CaptureStderr err;
-    mutationCommand("LOCATION:1; POP:1; GENE_TYPE:S; SUB_NUM:2; TO:5; COUNT:0.25", processor_);
+    runMutation("LOCATION:1; POP:1; GENE_TYPE:S; SUB_NUM:2; TO:5; COUNT:0.25", model_.context());
     EXPECT_EQ(err.text(), "Iter 7:\tCell: (1,1,1); Mutation: gene 1 (type 1) from 0 to 5 position were transfered 25%\n");
     for (PolymorphPopulation* population :
-         {&processor_.population(0, 0), processor_.declaredCommunity.getPopulations()[0]}) {
+         {&model_.population(0, 0), model_.declaredCommunity.getPopulations()[0]}) {
         EXPECT_EQ(sGene(*population, 1).getValues(), (Floats{1, 5}));
         EXPECT_EQ(sGene(*population, 1).getFrequencies(), (Floats{0.8f, 0.2f}));
         EXPECT_EQ(sGene(*population, 0).getValues(), Floats{1});
     }
-    EXPECT_EQ(sGene(processor_.population(1, 0), 1).getValues(), Floats{1}) << "other cells keep their spectra";
+    EXPECT_EQ(sGene(model_.population(1, 0), 1).getValues(), Floats{1}) << "other cells keep their spectra";
 }
 
 TEST_F(MutationCommandTest, RefusalsChangeNothing) {
@@ -106,21 +106,21 @@ TEST_F(MutationCommandTest, RefusalsChangeNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         CaptureStderr err;
-        mutationCommand(c.value, processor_);
+        runMutation(c.value, model_.context());
         EXPECT_EQ(err.text(), c.log);
     }
     for (PolymorphPopulation* population :
-         {&processor_.population(0, 0), &processor_.population(1, 0), processor_.declaredCommunity.getPopulations()[0]})
+         {&model_.population(0, 0), &model_.population(1, 0), model_.declaredCommunity.getPopulations()[0]})
         for (int number : {0, 1}) EXPECT_EQ(sGene(*population, number).getValues(), Floats{1});
 }
 
 TEST_F(MutationCommandTest, AKindTheCellLacksIsReported) {
     // The cell's second population turns into another kind.
-    GenomeID other = processor_.population(1, 1).getGenome().getID();
+    GenomeID other = model_.population(1, 1).getGenome().getID();
     other.pMask = 1;
-    processor_.population(1, 1).getGenome().setID(other);
+    model_.population(1, 1).getGenome().setID(other);
     CaptureStderr err;
-    mutationCommand("LOCATION:2; POP:2; SUB_NUM:3; TO:5; COUNT:0.5", processor_);
+    runMutation("LOCATION:2; POP:2; SUB_NUM:3; TO:5; COUNT:0.5", model_.context());
     EXPECT_EQ(err.text(), "Warning! Population 2 is not in cell (2,1,1) (mutation not done)\n");
 }
 
