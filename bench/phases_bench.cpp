@@ -134,7 +134,7 @@ struct BenchProcessor : OrvProcessor3D {
                 for (uint64_t z = regionBegin[2]; z < regionEnd[2]; ++z) {
                     Environment* cell = lattice->getCell(x, y, z);
                     if (cell == nullptr) continue;
-                    for (InfectedPolymorphPopulation* population : cell->step())
+                    for (InfectedPolymorphPopulation* population : cell->step(stepCounter, growth))
                         if (population != nullptr)
                             declaredCommunity.addCopy(population->getSize(), *population, firstCell);
                 }

@@ -49,7 +49,7 @@ void OrvProcessor3D::registerNewPopulations(const std::vector<InfectedPolymorphP
 
 void OrvProcessor3D::iterate(uint64_t count) {
     if (count == 0 || !lattice) return;
-    requireSupportedModelType();
+    requireSupportedModelType(parameters.modelType);
     const uint64_t period = swapPeriod();
     ProgressLine progress("ITERATE", count);
     for (uint64_t i = 0; i < count; ++i) {
@@ -58,7 +58,7 @@ void OrvProcessor3D::iterate(uint64_t count) {
             history->swapToDisk();
         }
         forEachRegionCell(*this, [this](const CellCoordinates&, Environment& cell) {
-            registerNewPopulations(cell.step());
+            registerNewPopulations(cell.step(stepCounter, growth));
         });
         lattice->latticeStep();
         lattice->postStep(*history);
@@ -70,7 +70,7 @@ void OrvProcessor3D::iterate(uint64_t count) {
 void OrvProcessor3D::iterateStochastic(uint64_t count) {
     RandomGenerator::reseedFromClock();
     if (count == 0 || !lattice) return;
-    requireSupportedModelType();
+    requireSupportedModelType(parameters.modelType);
     if (mutationProbability > 1 || geneLossProbability > 1)
         throw ScriptStop("MUT_PROBABILITY and GENE_LOSS_PROBABILITY must not exceed 1 (they are " +
                          std::to_string(mutationProbability) + " and " + std::to_string(geneLossProbability) + ")");
@@ -90,7 +90,7 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
             history->swapToDisk();
         }
         forEachRegionCell(*this, [&](const CellCoordinates& at, Environment& cell) {
-            registerNewPopulations(cell.step());
+            registerNewPopulations(cell.step(stepCounter, growth));
             // All three decisions are drawn before any event is applied.
             const bool mutation =
                 mutationProbability != 0 && RandomGenerator::draw() % truncatedPeriod(mutationProbability) == 0;

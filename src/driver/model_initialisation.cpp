@@ -1,7 +1,7 @@
 #include "driver/orv_processor.h"
 
 #include "core/script_stop.h"
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "history/history.h"
 #include "history/processor_history.h"
 #include "population/allele_combinations.h"
@@ -58,7 +58,7 @@ void OrvProcessor3D::checkLatticeSize() const {
 
 void OrvProcessor3D::checkGenotypeMemory() const {
     // The monomorph model keeps every genotype of every population in every cell.
-    if (Settings::POP_MODEL_TYPE != 1) return;
+    if (!parameters.genotypeModel()) return;
     const double cells = double(sizeX) * double(sizeY) * double(sizeZ);
     double genotypes = 0;
     for (const PolymorphPopulation* population : declaredCommunity.getPopulations())
@@ -109,7 +109,7 @@ void OrvProcessor3D::initModel() {
     checkGenotypeMemory();
     checkDistributionLists();
     prepareStatistics();
-    lattice = std::make_unique<Lattice3D>(sizeX, sizeY, sizeZ, dimension);
+    lattice = std::make_unique<Lattice3D>(sizeX, sizeY, sizeZ, dimension, parameters.modelType);
     history = createHistory(*this);
 
     const std::vector<CellValueEntries> nsEntries = parseUserDefinedDistributions('N');

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/cell_coordinates.h"
+#include "core/growth_context.h"
+#include "core/model_parameters.h"
 #include "driver/distributions.h"
 #include "population/community.h"
 #include "space/lattice.h"
@@ -83,6 +85,11 @@ public:
     // gradient; -1 when the item has no gradient.
     double gradientValue(uint64_t x, uint64_t y, uint64_t z, char kind, int index) const;
 
+    // The model's parameters (declarations, command line); declared first, so
+    // that everything reading them is destroyed before them.
+    ModelParameters parameters;
+    // What the cell steps of the whole run share with the growth strategies.
+    GrowthContext growth;
     // Built at "end declare"; destroyed before everything else.
     std::unique_ptr<Lattice3D> lattice;
     // Built right after the lattice; destroyed right after it.
@@ -92,7 +99,7 @@ public:
     std::array<uint64_t, 3> regionEnd{};
     // The population registry: one template per declared population or phage
     // and per kind that appeared during the run.
-    Community declaredCommunity;
+    Community declaredCommunity{parameters};
     int dimension = 3;
     int sizeX = 1, sizeY = 1, sizeZ = 1;
     bool substratesBlockUsed = false;

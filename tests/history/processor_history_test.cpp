@@ -13,8 +13,9 @@ using ProcessorHistory = history_fixtures::ScratchDirectory;
 TEST_F(ProcessorHistory, EventsGoToTheHistoryAndARunStoppedByALineStillWritesWhatItHolds) {
     DeclaringProcessor processor;
     processor.volume = 1;
-    processor.lattice = std::make_unique<Lattice3D>(1, 1, 1, 1);
-    processor.lattice->setCell(0, 0, 0, std::make_unique<Environment>(processor.substrateSet, 1.0f));
+    processor.lattice = std::make_unique<Lattice3D>(1, 1, 1, 1, processor.parameters.modelType);
+    processor.lattice->setCell(0, 0, 0,
+                               std::make_unique<Environment>(processor.parameters, processor.substrateSet, 1.0f));
     processor.history = createHistory(processor);
     processor.history->recordCell(0, 0, 0, *processor.lattice->getCell(0, 0, 0));
     processor.lines = {"declare", "end declare", "SET_FLOW = (0.3, 0.1, 0)", "SET_FLOW"};

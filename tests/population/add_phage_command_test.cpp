@@ -8,6 +8,7 @@
 #include "core/script_stop.h"
 #include "population/community.h"
 #include "population/phage_polymorph_population.h"
+#include "population/population_fixtures.h"
 #include "space/environment.h"
 #include "support/capture_stderr.h"
 
@@ -51,8 +52,8 @@ TEST(AddPhageCommand, ReadsTheItemsAfterTheLocation) {
 
 class AddPhageTest : public ::testing::Test {
 protected:
-    Community registry_;
-    Environment cell_{SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f};
+    Community registry_{fixtures::defaults};
+    Environment cell_{fixtures::defaults, SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f};
 };
 
 TEST_F(AddPhageTest, PutsPhagesIntoTheRegistryAndTheCellAndNamesThemAfterTheCell) {

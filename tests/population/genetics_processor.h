@@ -34,7 +34,7 @@ struct GeneticsProcessor : OrvProcessor3D {
     // One cell per entry of `sizes`, each holding the registry's populations
     // with those sizes.
     void buildLattice(const std::vector<std::vector<double>>& sizes) {
-        lattice = std::make_unique<Lattice3D>(sizes.size(), 1, 1, 1);
+        lattice = std::make_unique<Lattice3D>(sizes.size(), 1, 1, 1, parameters.modelType);
         for (uint64_t x = 0; x < sizes.size(); ++x) {
             auto community = std::make_unique<Community>(declaredCommunity, sizes[x]);
             lattice->setCell(x, 0, 0, std::make_unique<Environment>(std::move(community), substrates(), 1e-3f));

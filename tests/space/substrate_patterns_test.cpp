@@ -26,7 +26,7 @@ TEST(SubstratePatterns, CycleAddsDuringItsActivePhasesOnly) {
         float perActiveStep;
     };
     for (const Case& c : std::vector<Case>{{1, 0.1f}, {4, 0.4f}}) {
-        auto lattice = makeLattice(2, 1, 1, 3);
+        auto lattice = makeLattice(defaults, 2, 1, 1, 3);
         Events events;
         runSubCycle("LOCATION:(1,1,1); N:1; CONCENTRATION:0.1; DURATION:2; PERIOD:3", *lattice, 1, 1, 5,
                     events.recorder());
@@ -56,7 +56,7 @@ TEST(SubstratePatterns, WavesBounceOrRestartAlongX) {
         {"PERIODIC", {0, 1, 2, 0, 1, 2, 0}},
     };
     for (const Case& c : cases) {
-        auto lattice = makeLattice(3, 1, 1, 3);
+        auto lattice = makeLattice(defaults, 3, 1, 1, 3);
         Events events;
         runSubWave("START_LOCATION:(1,1,1); S:1; CONCENTRATION:0.5; DURATION:1; TYPE:" + c.type, *lattice, 1, 1,
                    events.recorder());
@@ -75,7 +75,7 @@ TEST(SubstratePatterns, WavesBounceOrRestartAlongX) {
     }
 
     // A lattice one cell long keeps a reflected wave in its cell.
-    auto single = makeLattice(1, 1, 1, 1);
+    auto single = makeLattice(defaults, 1, 1, 1, 1);
     single->addSubstrateWave(0, 0, 0, "N", 1, 1.0f, 1, SubstrateWave::REFLECTED_UP);
     for (int k = 0; k < 3; ++k) single->applyWaves(false);
     EXPECT_FLOAT_EQ(ns(*single, 0), 4.0f);
@@ -111,7 +111,7 @@ TEST(SubstratePatterns, CommandMistakesAreReportedAndAddNothing) {
          "Error in SUB_WAVE instruction: the location (1,2,1) lies outside the lattice (nothing added)\n"},
     };
     for (const Case& c : cases) {
-        auto lattice = makeLattice(2, 1, 1, 3);
+        auto lattice = makeLattice(defaults, 2, 1, 1, 3);
         Events events;
         CaptureStderr err;
         if (c.wave) {
