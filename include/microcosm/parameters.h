@@ -9,9 +9,9 @@
 
 extern "C" {
 
-// The value of the model parameter declared under `key`, exactly as a script
-// writes the key in its declaration block (for example "LIEBIG_K",
-// "PENALTY_MAX_GENES", "BETA_MEAN_NS"; synonyms such as "SIS_ACT" too), or
+// The value of the model parameter declared under `key`, a declaration key in
+// capitals (for example "LIEBIG_K", "PENALTY_MAX_GENES", "BETA_MEAN_NS";
+// synonyms such as "SIS_ACT" too), or
 // "POP_MODEL_TYPE" for the model type of the command line. Parameters that a
 // script did not declare have their defaults. NaN for a key that names no
 // parameter, and for every key when no model is running.

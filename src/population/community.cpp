@@ -129,8 +129,9 @@ PolymorphPopulation* Community::addCopy(double size, const PolymorphPopulation& 
     switch (model.getKind()) {
     case InfectedPolymorphPopulation::KIND: {
         const auto& infected = static_cast<const InfectedPolymorphPopulation&>(model);
-        copy = std::make_unique<InfectedPolymorphPopulation>(*parameters_, environment, size, model.getGenome(), model.getTraits(),
-                                                             infected.getPhageGenes(), model.getRelativeGrowth(), 0,
+        copy = std::make_unique<InfectedPolymorphPopulation>(*parameters_, environment, size, model.getGenome(),
+                                                             model.getTraits(), infected.getPhageGenes(),
+                                                             model.getRelativeGrowth(), 0,
                                                              InfectedPolymorphPopulation::FIRST_LYSIS_FRACTION);
         copy->setSynthesisStrategy(model.getSynthesisStrategyName());
         break;
@@ -143,8 +144,8 @@ PolymorphPopulation* Community::addCopy(double size, const PolymorphPopulation& 
         break;
     }
     case PolymorphPopulation::KIND:
-        copy = std::make_unique<PolymorphPopulation>(*parameters_, environment, size, model.copyGenome(),
-                                             model.getTraits());
+        copy =
+            std::make_unique<PolymorphPopulation>(*parameters_, environment, size, model.copyGenome(), model.getTraits());
         copy->setSynthesisStrategy(model.getSynthesisStrategyName());
         break;
     default:

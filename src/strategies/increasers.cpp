@@ -164,7 +164,7 @@ double LiebigIncreaserPenalty::increase(double amount, int nN, int nS, int nP, c
     const double a = amount;
     const double p = populationSize;
 
-    // The constants stay at the default Liebig values whatever the settings say.
+    // The constants stay at the default Liebig values whatever the parameters say.
     double f = 1.0;
     for (int i = 0; i < nN; ++i) {
         const double x = nsUptake[substrateOf[i]] / p;
