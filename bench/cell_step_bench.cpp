@@ -47,10 +47,13 @@ PopulationGenome hostGenome(int k) {
                             {}, immunity, {});
 }
 
+// The parameters of a script that declares none.
+const ModelParameters kParameters{};
+
 // A cell with `hosts` host populations and `phages` phage types.
 std::unique_ptr<Environment> makeCell(int hosts, int phages) {
-    auto cell = std::make_unique<Environment>(SubstratesSet(1, {1}, 1, {1}, kVolume), kVolume);
-    PolymorphPopulation model(1, 1, 0, hostGenome(0), hostTraits());
+    auto cell = std::make_unique<Environment>(kParameters, SubstratesSet(1, {1}, 1, {1}, kVolume), kVolume);
+    PolymorphPopulation model(kParameters, 1, 1, 0, hostGenome(0), hostTraits());
     for (int k = 0; k < hosts; ++k) cell->getCommunity().addNewPopulation(hostGenome(k), kHostSize, model);
     for (int t = 0; t < phages; ++t) {
         cell->getCommunity().addPhagePopulation({GeneticSpectrumVector(t, 10.0f, 4, "v")}, kPhageSize);
@@ -71,15 +74,16 @@ void resetSizes(Environment& cell) {
 void cellStep(benchmark::State& state) {
     const int hosts = static_cast<int>(state.range(0));
     std::unique_ptr<Environment> cell = makeCell(hosts, 1);
+    GrowthContext growth;
     // The first steps add the infected populations; after them the cell has
     // its full size.
     for (int warmUp = 0; warmUp < 3; ++warmUp) {
         resetSizes(*cell);
-        cell->step();
+        cell->step(1, growth);
     }
     for (auto _ : state) {
         resetSizes(*cell);
-        benchmark::DoNotOptimize(cell->step().data());
+        benchmark::DoNotOptimize(cell->step(1, growth).data());
     }
     state.counters["per_population"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * cell->getCommunity().getPopulationCount(),

@@ -17,6 +17,7 @@
 #include "core/random_generator.h"
 #include "population/polymorph_population.h"
 #include "space/environment.h"
+#include "strategies/model_bound_strategy.h"
 #include "strategies/trophic_registry.h"
 
 namespace {
@@ -49,19 +50,24 @@ PopulationTraits benchTraits(const char* strategy) {
     return traits;
 }
 
+// The parameters of a script that declares none.
+const ModelParameters kParameters{};
+
 Environment benchCell() {
-    return Environment(SubstratesSet(3, {1, 1, 1}, 3, {1, 1, 1}, 1e-3f), 1e-3f);
+    return Environment(kParameters, SubstratesSet(3, {1, 1, 1}, 3, {1, 1, 1}, 1e-3f), 1e-3f);
 }
 
 void growthStep(benchmark::State& state, const char* strategy) {
     const int genes = static_cast<int>(state.range(0));
     const int alleles = static_cast<int>(state.range(1));
     Environment environment = benchCell();
-    PolymorphPopulation population(&environment, kSize, benchGenome(genes, alleles), benchTraits(strategy));
+    PolymorphPopulation population(kParameters, &environment, kSize, benchGenome(genes, alleles),
+                                   benchTraits(strategy));
     for (double& taken : population.getNSTaken()) taken = 2e12;
     for (double& taken : population.getSSTaken()) taken = 1e12;
     const float frequency = 1.0f / static_cast<float>(alleles);
     PopulationGenome& genome = population.getGenome();
+    GrowthContext growth;
 
     for (auto _ : state) {
         // Start every step from the same state, so that selection does not
@@ -73,7 +79,7 @@ void growthStep(benchmark::State& state, const char* strategy) {
                 std::fill(f.begin(), f.end(), frequency);
             }
         }
-        population.grow(0);
+        population.grow(0, 1, growth);
         benchmark::DoNotOptimize(population.getSize());
     }
     double combinations = 1;
@@ -86,6 +92,7 @@ void growthStep(benchmark::State& state, const char* strategy) {
 void bareIncrease(benchmark::State& state, const char* name) {
     const int genes = static_cast<int>(state.range(0));
     std::unique_ptr<Increaser> increaser = createIncreaser(name);
+    bindToModel(*increaser, kParameters);
     std::vector<float> alleles;
     std::vector<int> substrateOf;
     for (int k = 0; k < genes; ++k) {

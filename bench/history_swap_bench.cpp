@@ -29,7 +29,9 @@ constexpr uint64_t kNx = 20, kNy = 20, kNz = 10;
 constexpr int kHeldSteps = 100;
 
 struct BenchModel {
-    BenchModel() : lattice(kNx, kNy, kNz, 3), substrates(1, {1}, 1, {1}, 4.0f, {"Glc"}, {"Ace"}) {
+    BenchModel()
+        : lattice(kNx, kNy, kNz, 3, parameters.modelType), registry(parameters),
+          substrates(1, {1}, 1, {1}, 4.0f, {"Glc"}, {"Ace"}) {
         const GeneticSpectrumVector n(0, 1.0f, 0, "n"), s(0, 1.0f, 1, "s");
         const PopulationGenome::GeneList none;
         const PopulationGenome genomes[] = {PopulationGenome(0, 0, {n}, none, none, none, none),
@@ -67,6 +69,7 @@ struct BenchModel {
         ++stepCounter;
     }
 
+    ModelParameters parameters;
     Lattice3D lattice;
     Community registry;
     SubstratesSet substrates;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "strategies/model_bound_strategy.h"
 #include "strategies/trophic_registry.h"
 
 namespace {
@@ -20,6 +21,9 @@ void increaseOnce(benchmark::State& state, const char* name) {
         state.SkipWithError("strategy not registered");
         return;
     }
+    const ModelParameters parameters;
+    const GrowthContext growth;
+    if (ModelBoundStrategy* bound = bindToModel(*increaser, parameters)) bound->beginGrowth(growth);
 
     const std::vector<float> alleles{0.5f, 0.25f, 0.5f};
     const std::vector<int> substrateOf{0, 1, 1};

@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/cell_recorder.h"
@@ -65,9 +65,9 @@ PopulationGenome genome(int k) {
                             {GeneticSpectrumVector(0, {1.0f, 3.0f}, {0.7f, 0.3f}, 5, "ch")});
 }
 
-std::unique_ptr<Lattice3D> makeLattice() {
+std::unique_ptr<Lattice3D> makeLattice(const ModelParameters& model) {
     constexpr uint64_t nx = 20, ny = 20, nz = 10;
-    auto lattice = std::make_unique<Lattice3D>(nx, ny, nz, 3);
+    auto lattice = std::make_unique<Lattice3D>(nx, ny, nz, 3, model.modelType);
     std::vector<PopulationGenome> genomes{genome(0), genome(1), genome(2)};
     std::vector<double> motility{0.1, 0.2, 0.3};
     for (uint64_t x = 0; x < nx; ++x)
@@ -75,10 +75,10 @@ std::unique_ptr<Lattice3D> makeLattice() {
             for (uint64_t z = 0; z < nz; ++z) {
                 const float gradient = 1.0f + 0.1f * float(x + y + z);
                 SubstratesSet substrates(3, {gradient, 2.0f / gradient, 1.0f}, 1, {1.0f}, 1e-3f);
-                auto cell = std::make_unique<Environment>(std::make_unique<Community>(), substrates, 1e-3f);
+                auto cell = std::make_unique<Environment>(model, substrates, 1e-3f);
                 for (int k = 0; k < 3; ++k) {
-                    PolymorphPopulation model(3, 1, 0, genomes[k], traits(motility[k]));
-                    cell->getCommunity().addNewPopulation(genomes[k], 1e6 * (1 + k), model);
+                    PolymorphPopulation declared(model, 3, 1, 0, genomes[k], traits(motility[k]));
+                    cell->getCommunity().addNewPopulation(genomes[k], 1e6 * (1 + k), declared);
                 }
                 lattice->setCell(x, y, z, std::move(cell));
             }
@@ -86,9 +86,9 @@ std::unique_ptr<Lattice3D> makeLattice() {
 }
 
 void latticeStep(benchmark::State& state) {
-    const int previous = Settings::POP_MODEL_TYPE;
-    Settings::POP_MODEL_TYPE = static_cast<int>(state.range(0));
-    std::unique_ptr<Lattice3D> lattice = makeLattice();
+    ModelParameters model;
+    model.modelType = static_cast<int>(state.range(0));
+    std::unique_ptr<Lattice3D> lattice = makeLattice(model);
     LatticeStepParameters parameters;
     parameters.flowX = 0.1f;
     parameters.flowY = -0.05f;
@@ -108,7 +108,6 @@ void latticeStep(benchmark::State& state) {
         benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
     state.counters["per_cell"] = benchmark::Counter(double(state.iterations()) * double(lattice->cellCount()),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    Settings::POP_MODEL_TYPE = previous;
 }
 
 } // namespace

@@ -16,14 +16,13 @@
 
 #include "driver/orv_processor.h"
 #include "core/random_generator.h"
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "history/statistics_file.h"
 #include "population/allele_combinations.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "population/population_genome.h"
 #include "space/environment.h"
-#include "support/settings_snapshot.h"
 
 #include <unistd.h>
 
@@ -58,9 +57,9 @@ protected:
 
 double largestCombinations(const Community& community) {
     double largest = 0;
+    const int modelType = community.getParameters().modelType;
     for (const PolymorphPopulation* population : community.getPopulations())
-        if (population != nullptr)
-            largest = std::max(largest, alleleCombinations(population->getGenome(), Settings::POP_MODEL_TYPE));
+        if (population != nullptr) largest = std::max(largest, alleleCombinations(population->getGenome(), modelType));
     return largest;
 }
 
@@ -150,14 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         script.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    SettingsSnapshot settings;
-    Settings::POP_MODEL_TYPE = modelTypeOf(data, size);
     RandomGenerator::useScriptSeed(0);
     resetStatisticsWarnings();
     {
         WorkBounds bounds;
         OrvProcessor3D processor;
         processor.setRunLimits(bounds.limits());
+        processor.parameters.modelType = modelTypeOf(data, size);
         try {
             processor.loadScript("script.txt");
         } catch (const WorkBoundReached&) {

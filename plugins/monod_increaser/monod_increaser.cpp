@@ -1,10 +1,10 @@
 // Example trophic plug-in "MONOD": every N and S gene adds Monod-type growth,
 // w * x / (x + K), with the half-saturation constant K = LIEBIG_K of the
-// script. The new size is a * (1 + sum) - a * P * kDeath, and as with the
+// script, read from the running program. The new size is a * (1 + sum) - a * P * kDeath, and as with the
 // built-in strategies a genotype under 10 organisms neither grows nor
 // survives.
 
-#include "core/settings.h"
+#include "microcosm/parameters.h"
 #include "microcosm/plugin.h"
 
 namespace {
@@ -16,7 +16,7 @@ public:
                     const std::vector<double>& ssUptake, float kDeath, float,
                     double populationSize) override {
         if (!(amount >= 10.0)) return 0.0;
-        const double halfSaturation = Settings::LIEBIG_K;
+        const double halfSaturation = microcosmParameter("LIEBIG_K");
         double growth = 0.0;
         for (int i = 0; i < nN + nS; ++i) {
             const std::vector<double>& uptake = i < nN ? nsUptake : ssUptake;

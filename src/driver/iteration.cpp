@@ -48,7 +48,7 @@ void OrvProcessor3D::registerNewPopulations(const std::vector<InfectedPolymorphP
 
 void OrvProcessor3D::stepCells() {
     region.forEachCell(*lattice, [this](const CellCoordinates&, Environment& cell) {
-        registerNewPopulations(cell.step());
+        registerNewPopulations(cell.step(stepCounter, growth));
     });
 }
 
@@ -65,7 +65,7 @@ void OrvProcessor3D::postStep() {
 void OrvProcessor3D::iterate(uint64_t count) {
     if (limits_.iterations) count = limits_.iterations(*this, count);
     if (count == 0 || !lattice) return;
-    requireSupportedModelType();
+    requireSupportedModelType(parameters.modelType);
     const uint64_t period = swapPeriod();
     ProgressLine progress("ITERATE", count);
     for (uint64_t i = 0; i < count; ++i) {
@@ -99,7 +99,7 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
     if (limits_.iterations) count = limits_.iterations(*this, count);
     RandomGenerator::reseedFromClock();
     if (count == 0 || !lattice) return;
-    requireSupportedModelType();
+    requireSupportedModelType(parameters.modelType);
     const float mutationProbability = runParameters.mutationProbability;
     const float hgtProbability = runParameters.hgtProbability;
     const float geneLossProbability = runParameters.geneLossProbability;
@@ -123,7 +123,7 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
         }
         const ModelContext events = context();
         region.forEachCell(*lattice, [&](const CellCoordinates& at, Environment& cell) {
-            registerNewPopulations(cell.step());
+            registerNewPopulations(cell.step(stepCounter, growth));
             drawGeneticEvents(at, events, transferPeriod);
         });
         stepLattice();

@@ -1,7 +1,7 @@
 #include "driver/orv_processor.h"
 
 #include "core/script_stop.h"
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "history/history.h"
 #include "population/allele_combinations.h"
 #include "population/community.h"
@@ -58,7 +58,7 @@ void OrvProcessor3D::checkLatticeSize() const {
 
 void OrvProcessor3D::checkGenotypeMemory() const {
     // The monomorph model keeps every genotype of every population in every cell.
-    if (Settings::POP_MODEL_TYPE != 1) return;
+    if (!parameters.genotypeModel()) return;
     const double cells = double(declarations.sizeX) * double(declarations.sizeY) * double(declarations.sizeZ);
     double genotypes = 0;
     for (const PolymorphPopulation* population : declaredCommunity.getPopulations())
@@ -113,8 +113,8 @@ void OrvProcessor3D::initModel() {
     checkGenotypeMemory();
     checkDistributionLists();
     prepareStatistics();
-    lattice =
-        std::make_unique<Lattice3D>(declarations.sizeX, declarations.sizeY, declarations.sizeZ, declarations.dimension);
+    lattice = std::make_unique<Lattice3D>(declarations.sizeX, declarations.sizeY, declarations.sizeZ,
+                                          declarations.dimension, parameters.modelType);
     const HistorySources sources{*lattice, declaredCommunity, declarations.populationNames, declarations.substrateSet,
                                  declarations.volume};
     history = std::make_unique<OrvHistory3D>(static_cast<uint64_t>(declarations.sizeX),

@@ -13,20 +13,11 @@
 #include <iostream>
 #include <system_error>
 
-OrvProcessor3D& OrvProcessor3D::getInstance() {
-    if (instance_ == nullptr) new OrvProcessor3D(); // lives until the process ends
-    return *instance_;
-}
-
-OrvProcessor3D::OrvProcessor3D() {
-    instance_ = this;
-    fillStrategyRegistries();
-}
+OrvProcessor3D::OrvProcessor3D() { fillStrategyRegistries(); }
 
 OrvProcessor3D::~OrvProcessor3D() {
     lattice.reset();
     history.reset();
-    if (instance_ == this) instance_ = nullptr;
 }
 
 RunOutcome OrvProcessor3D::loadScript(const std::string& path) {

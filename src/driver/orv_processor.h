@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/cell_coordinates.h"
+#include "core/growth_context.h"
+#include "core/model_parameters.h"
 #include "driver/distributions.h"
 #include "driver/run_parameters.h"
 #include "driver/script_declarations.h"
@@ -51,11 +53,6 @@ public:
     OrvProcessor3D& operator=(const OrvProcessor3D&) = delete;
 
     void setRunLimits(RunLimits limits) { limits_ = std::move(limits); }
-
-    // The live processor (one is made if there is none). Kept only for the
-    // growth processor, which still reads the iteration counter here until
-    // the counter is handed down the growth chain; nothing else may use it.
-    static OrvProcessor3D& getInstance();
 
     // Reads the script and runs it.
     RunOutcome loadScript(const std::string& path);
@@ -111,13 +108,18 @@ public:
     // gradient; -1 when the item has no gradient.
     double gradientValue(uint64_t x, uint64_t y, uint64_t z, char kind, int index) const;
 
+    // The model's parameters (declarations, command line); declared first, so
+    // that everything reading them is destroyed before them.
+    ModelParameters parameters;
+    // What the cell steps of the whole run share with the growth strategies.
+    GrowthContext growth;
     // The script's lines.
     std::vector<std::string> lines;
     ScriptDeclarations declarations;
     RunParameters runParameters;
     // The population registry: one template per declared population or phage
     // and per kind that appeared during the run.
-    Community declaredCommunity;
+    Community declaredCommunity{parameters};
     // Built at "end declare"; destroyed before everything else.
     std::unique_ptr<Lattice3D> lattice;
     // Built right after the lattice; destroyed right after it.
@@ -150,7 +152,6 @@ private:
     void buildCells();
 
     RunLimits limits_;
-    static inline OrvProcessor3D* instance_ = nullptr;
     // The lattice step's parameters, refreshed by every ITERATE and S_ITERATE.
     LatticeStepParameters stepParameters_;
 };

@@ -3,7 +3,7 @@
 #include "driver/gene_line.h"
 #include "core/instruction.h"
 #include "core/script_stop.h"
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "core/value_parsers.h"
 #include "population/allele_combinations.h"
 #include "population/genetic_spectrum.h"
@@ -42,9 +42,9 @@ std::string wholeNumberText(double value) {
 // The growth step of a population goes through all its allele combinations;
 // beyond the bound it would never finish (or, as genotypes, fill the memory),
 // so the run stops here, before any is built.
-void requireEnumerableAlleles(const PopulationGenome& genome, const std::string& name) {
-    const double combinations = alleleCombinations(genome, Settings::POP_MODEL_TYPE);
-    const double limit = maxAlleleCombinations(Settings::POP_MODEL_TYPE);
+void requireEnumerableAlleles(const PopulationGenome& genome, const std::string& name, int modelType) {
+    const double combinations = alleleCombinations(genome, modelType);
+    const double limit = maxAlleleCombinations(modelType);
     if (combinations > limit)
         throw ScriptStop("population " + name + " has " + wholeNumberText(combinations) +
                          " allele combinations; the growth step can go through at most " + wholeNumberText(limit));
@@ -153,7 +153,7 @@ void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
     if (trophicName.empty()) trophicName = "SYMBIOTIC";
     PopulationGenome genome(trophicName, synthesisName, genes[0], genes[1], genes[2], genes[3], genes[4],
                             registryIndexLookup());
-    requireEnumerableAlleles(genome, declarations.populationNames.back());
+    requireEnumerableAlleles(genome, declarations.populationNames.back(), parameters.modelType);
     declaredCommunity.addNewPopulation(static_cast<int>(declarations.nsCount), static_cast<int>(declarations.ssCount),
                                        genome, size, motility, deathCoefficient, outflowCoefficient, productionRate,
                                        nsCapacity, ssCapacity, trophicName);
@@ -188,7 +188,7 @@ void OrvProcessor3D::parsePhageBlock(std::size_t& index) {
     }
 
     finishItemNames(distributionSeen, item, "(PHAGE)");
-    if (size >= Settings::MIN_POP_SIZE) declaredCommunity.addPhagePopulation(phageGenes, size);
+    if (size >= kMinPopulationSize) declaredCommunity.addPhagePopulation(phageGenes, size);
 }
 
 void OrvProcessor3D::declareItemDistribution(const std::string& value) {

@@ -1,7 +1,7 @@
 #include "driver/program.h"
 
 #include "driver/orv_processor.h"
-#include "core/settings.h"
+#include "strategies/plugin_parameters.h"
 
 #include <chrono>
 #include <climits>
@@ -63,8 +63,10 @@ int runProgram(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     std::string scriptPath = "test3D.txt";
     OrvProcessor3D processor;
+    // Plug-ins read the parameters of this run.
+    publishParametersToPlugins(&processor.parameters);
     if (argc >= 2) {
-        if (argc >= 3) Settings::POP_MODEL_TYPE = parseModelType(argv[2]);
+        if (argc >= 3) processor.parameters.modelType = parseModelType(argv[2]);
         scriptPath = argv[1];
     }
     RunOutcome outcome = processor.loadScript(scriptPath);

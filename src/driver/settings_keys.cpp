@@ -2,7 +2,7 @@
 
 #include "driver/orv_processor.h"
 #include "core/random_generator.h"
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "core/value_parsers.h"
 
 #include <iostream>
@@ -20,35 +20,35 @@ struct KeyEntry {
 
 void warnFixedMinimum(OrvProcessor3D&, const std::string& value) {
     double declared = readDouble(value);
-    if (declared != Settings::MIN_POP_SIZE)
-        std::cerr << "Warning! The minimum population size is fixed at " << Settings::MIN_POP_SIZE
+    if (declared != kMinPopulationSize)
+        std::cerr << "Warning! The minimum population size is fixed at " << kMinPopulationSize
                   << "; the declared " << declared << " is not used." << std::endl;
 }
 
 // Every scalar key with its synonyms; one row per parameter.
 const KeyEntry keyTable[] = {
-    {{"MUT_DENSITY", "MUTATION_DENSITY"}, [](OrvProcessor3D&, const std::string& v) { Settings::MUT_DENSITY = readDouble(v); }},
-    {{"PENALTY_K"}, [](OrvProcessor3D&, const std::string& v) { Settings::PENALTY_K = readFloat(v); }},
-    {{"PENALTY_N"}, [](OrvProcessor3D&, const std::string& v) { Settings::PENALTY_N = readFloat(v); }},
-    {{"PENALTY_MAX_LEVEL"}, [](OrvProcessor3D&, const std::string& v) { Settings::PENALTY_MAX_LEVEL = readFloat(v); }},
-    {{"PENALTY_MAX_GENES"}, [](OrvProcessor3D&, const std::string& v) { Settings::PENALTY_MAX_GENES = readInt(v); }},
-    {{"LIEBIG_K"}, [](OrvProcessor3D&, const std::string& v) { Settings::LIEBIG_K = readDouble(v); }},
-    {{"LIEBIG_C"}, [](OrvProcessor3D&, const std::string& v) { Settings::LIEBIG_C = readDouble(v); }},
-    {{"SEMI_INHIBITORY_STRATEGY_ACTIVATORS_NUM", "SIS_ACT"}, [](OrvProcessor3D&, const std::string& v) { Settings::SIS_ACT = readInt(v); }},
-    {{"SEMI_INHIBITORY_STRATEGY_INHIBITORS_NUM", "SIS_INH"}, [](OrvProcessor3D&, const std::string& v) { Settings::SIS_INH = readInt(v); }},
-    {{"BETA_MEAN_NS"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_MEAN_NS = readFloat(v); }},
-    {{"BETA_DISP_NS"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_DISP_NS = readFloat(v); }},
-    {{"BETA_MEAN_SS"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_MEAN_SS = readFloat(v); }},
-    {{"BETA_DISP_SS"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_DISP_SS = readFloat(v); }},
-    {{"BETA_MEAN_SP"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_MEAN_SP = readFloat(v); }},
-    {{"BETA_DISP_SP"}, [](OrvProcessor3D&, const std::string& v) { Settings::BETA_DISP_SP = readFloat(v); }},
-    {{"MERVA_TOLKASH_C1"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_C1 = readDouble(v); }},
-    {{"MERVA_TOLKASH_C2"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_C2 = readDouble(v); }},
-    {{"MERVA_TOLKASH_C3"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_C3 = readDouble(v); }},
-    {{"MERVA_TOLKASH_C4"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_C4 = readDouble(v); }},
-    {{"MERVA_TOLKASH_C5"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_C5 = readDouble(v); }},
-    {{"MERVA_TOLKASH_X0"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_X0 = readDouble(v); }},
-    {{"MERVA_TOLKASH_SIGMA_X"}, [](OrvProcessor3D&, const std::string& v) { Settings::MERVA_TOLKASH_SIGMA_X = readDouble(v); }},
+    {{"MUT_DENSITY", "MUTATION_DENSITY"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.mutationDensity = readDouble(v); }},
+    {{"PENALTY_K"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.penalty.k = readFloat(v); }},
+    {{"PENALTY_N"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.penalty.n = readFloat(v); }},
+    {{"PENALTY_MAX_LEVEL"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.penalty.maxLevel = readFloat(v); }},
+    {{"PENALTY_MAX_GENES"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.penalty.maxGenes = readInt(v); }},
+    {{"LIEBIG_K"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.liebig.k = readDouble(v); }},
+    {{"LIEBIG_C"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.liebig.c = readDouble(v); }},
+    {{"SEMI_INHIBITORY_STRATEGY_ACTIVATORS_NUM", "SIS_ACT"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.semiInhibitory.activators = readInt(v); }},
+    {{"SEMI_INHIBITORY_STRATEGY_INHIBITORS_NUM", "SIS_INH"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.semiInhibitory.inhibitors = readInt(v); }},
+    {{"BETA_MEAN_NS"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.beta.ns.mean = readFloat(v); }},
+    {{"BETA_DISP_NS"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.beta.ns.dispersion = readFloat(v); }},
+    {{"BETA_MEAN_SS"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.beta.ss.mean = readFloat(v); }},
+    {{"BETA_DISP_SS"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.beta.ss.dispersion = readFloat(v); }},
+    {{"BETA_MEAN_SP"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.beta.sp.mean = readFloat(v); }},
+    {{"BETA_DISP_SP"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.beta.sp.dispersion = readFloat(v); }},
+    {{"MERVA_TOLKASH_C1"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.mervaTolkash.c1 = readDouble(v); }},
+    {{"MERVA_TOLKASH_C2"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.mervaTolkash.c2 = readDouble(v); }},
+    {{"MERVA_TOLKASH_C3"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.mervaTolkash.c3 = readDouble(v); }},
+    {{"MERVA_TOLKASH_C4"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.mervaTolkash.c4 = readDouble(v); }},
+    {{"MERVA_TOLKASH_C5"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.mervaTolkash.c5 = readDouble(v); }},
+    {{"MERVA_TOLKASH_X0"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.mervaTolkash.x0 = readDouble(v); }},
+    {{"MERVA_TOLKASH_SIGMA_X"}, [](OrvProcessor3D& p, const std::string& v) { p.parameters.mervaTolkash.sigmaX = readDouble(v); }},
     {{"MIN_P_SIZE", "MIN_POP_SIZE", "MIN_POPULATION_SIZE"}, warnFixedMinimum},
     {{"DIFFUSION_RATE", "DIFR"}, [](OrvProcessor3D& p, const std::string& v) { p.runParameters.diffusionRate = readDouble(v); }},
     {{"ANTIVISCOSITY"}, [](OrvProcessor3D& p, const std::string& v) { p.runParameters.antiviscosity = readCount(v); }},

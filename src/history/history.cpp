@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "core/script_stop.h"
-#include "core/settings.h"
 #include "history/biography_writer.h"
 #include "history/concentration_writer.h"
 #include "history/monomorph_population_writer.h"
@@ -21,7 +20,8 @@
 
 namespace {
 
-bool monomorphModel() { return Settings::POP_MODEL_TYPE == 1; }
+// The model kind is the one the populations of the registry were given.
+bool monomorphModel(const HistorySources& sources) { return sources.registry.getParameters().genotypeModel(); }
 
 void createDirectoryOrStop(const char* path) {
     std::error_code error;
@@ -125,7 +125,7 @@ void OrvHistory3D::swapToDisk(long long step) {
     writeSubstrateDump(*this);
     printForEachSubstrateAndPopulationStatistics(*this);
     writeCellSubstrateDumps(*this);
-    if (monomorphModel()) {
+    if (monomorphModel(sources_)) {
         writeMonomorphPopulations(*this);
         widenCellConcentrations(*this);
         writeCellConcentrations(*this);
@@ -156,13 +156,13 @@ void OrvHistory3D::initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Envi
     truncateStatisticsFile(statistics_paths::cellSubstrateDumpPath(x, y, z));
     truncateStatisticsFile(statistics_paths::cellPopSizePath(x, y, z));
     recordCell(x, y, z, cell);
-    if (!monomorphModel()) return;
+    if (!monomorphModel(sources_)) return;
     recordSpectra(x, y, z, cell);
     initCellConcentrations(*this, x, y, z);
 }
 
 void OrvHistory3D::completeInitialisation() {
-    if (monomorphModel()) initGlobalConcentrations(*this);
+    if (monomorphModel(sources_)) initGlobalConcentrations(*this);
     writeBiographyHeaders(*this);
 }
 

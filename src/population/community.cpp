@@ -3,7 +3,7 @@
 #include <iostream>
 #include <utility>
 
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/infected_polymorph_population.h"
 #include "population/phage_polymorph_population.h"
 #include "population/polymorph_population.h"
@@ -37,10 +37,10 @@ std::unique_ptr<PolymorphPopulation> copyOfKind(const PolymorphPopulation& sourc
 
 } // namespace
 
-Community::Community() = default;
+Community::Community(const ModelParameters& parameters) : parameters_(&parameters) {}
 
 Community::Community(const Community& registry, const std::vector<double>& sizes)
-    : genomeIndex_(registry.genomeIndex_) {
+    : parameters_(registry.parameters_), genomeIndex_(registry.genomeIndex_) {
     owned_.reserve(registry.owned_.size());
     populations_.reserve(registry.owned_.size());
     for (std::size_t i = 0; i < registry.populations_.size(); ++i) {
@@ -92,7 +92,7 @@ bool Community::addNewPopulation(int nsCount, int ssCount, const PopulationGenom
     traits.productionRate = productionRate;
     traits.nsCapacity = nsCapacity;
     traits.ssCapacity = ssCapacity;
-    append(std::make_unique<PolymorphPopulation>(nsCount, ssCount, size, genome, traits), id);
+    append(std::make_unique<PolymorphPopulation>(*parameters_, nsCount, ssCount, size, genome, traits), id);
     return true;
 }
 
@@ -107,8 +107,9 @@ int Community::addOrMerge(const PopulationGenome& genome, double size, const Pol
         return 0;
     }
     std::unique_ptr<PolymorphPopulation> population =
-        asTemplate ? std::make_unique<PolymorphPopulation>(nsCount, ssCount, environment_, size, genome, traitsOf(model))
-                   : std::make_unique<PolymorphPopulation>(environment_, size, genome, traitsOf(model));
+        asTemplate ? std::make_unique<PolymorphPopulation>(*parameters_, nsCount, ssCount, environment_, size, genome,
+                                                           traitsOf(model))
+                   : std::make_unique<PolymorphPopulation>(*parameters_, environment_, size, genome, traitsOf(model));
     population->setSynthesisStrategy(model.getSynthesisStrategyName());
     append(std::move(population), id);
     return 1;
@@ -128,21 +129,23 @@ PolymorphPopulation* Community::addCopy(double size, const PolymorphPopulation& 
     switch (model.getKind()) {
     case InfectedPolymorphPopulation::KIND: {
         const auto& infected = static_cast<const InfectedPolymorphPopulation&>(model);
-        copy = std::make_unique<InfectedPolymorphPopulation>(environment, size, model.getGenome(), model.getTraits(),
-                                                             infected.getPhageGenes(), model.getRelativeGrowth(), 0,
+        copy = std::make_unique<InfectedPolymorphPopulation>(*parameters_, environment, size, model.getGenome(),
+                                                             model.getTraits(), infected.getPhageGenes(),
+                                                             model.getRelativeGrowth(), 0,
                                                              InfectedPolymorphPopulation::FIRST_LYSIS_FRACTION);
         copy->setSynthesisStrategy(model.getSynthesisStrategyName());
         break;
     }
     case PhagePolymorphPopulation::KIND: {
         const auto& phage = static_cast<const PhagePolymorphPopulation&>(model);
-        copy = std::make_unique<PhagePolymorphPopulation>(environment, size, model.getGenome(),
+        copy = std::make_unique<PhagePolymorphPopulation>(*parameters_, environment, size, model.getGenome(),
                                                           PhagePolymorphPopulation::phageTraits(),
                                                           phage.getPhageGenes());
         break;
     }
     case PolymorphPopulation::KIND:
-        copy = std::make_unique<PolymorphPopulation>(environment, size, model.copyGenome(), model.getTraits());
+        copy =
+            std::make_unique<PolymorphPopulation>(*parameters_, environment, size, model.copyGenome(), model.getTraits());
         copy->setSynthesisStrategy(model.getSynthesisStrategyName());
         break;
     default:
@@ -165,7 +168,7 @@ bool Community::addPhagePopulation(const std::vector<GeneticSpectrumVector>& pha
     }
     PopulationGenome noGenes(0, 0, {}, {}, {}, {}, {});
     noGenes.setID(id);
-    append(std::make_unique<PhagePolymorphPopulation>(environment_, size, noGenes,
+    append(std::make_unique<PhagePolymorphPopulation>(*parameters_, environment_, size, noGenes,
                                                       PhagePolymorphPopulation::phageTraits(), phageGenes),
            id);
     return true;
@@ -195,7 +198,7 @@ InfectedPolymorphPopulation* Community::addInfectedPopulation(const PopulationGe
     PopulationGenome genome = hostGenome;
     genome.setID(id);
     auto infected = std::make_unique<InfectedPolymorphPopulation>(
-        environment_, size, genome, traitsOf(host), phageGenes, host.getRelativeGrowth(), 0,
+        *parameters_, environment_, size, genome, traitsOf(host), phageGenes, host.getRelativeGrowth(), 0,
         InfectedPolymorphPopulation::FIRST_LYSIS_FRACTION);
     return static_cast<InfectedPolymorphPopulation*>(append(std::move(infected), id));
 }
@@ -215,16 +218,16 @@ double Community::getTotalSize() const {
     return all - phages;
 }
 
-void Community::growAll(double cellTotal) {
+void Community::growAll(double cellTotal, int step, GrowthContext& growth) {
     // A burst may append new phages while the loop runs; they grow from the
     // next step on.
     const std::size_t count = populations_.size();
     for (std::size_t i = 0; i < count; ++i) {
         PolymorphPopulation& population = *populations_[i];
-        Settings::CURRENT_POPULATION_INDEX = population.getIndex();
-        population.grow(cellTotal);
+        growth.populationIndex = population.getIndex();
+        population.grow(cellTotal, step, growth);
     }
-    ++Settings::GROWTH_COUNTER;
+    ++growth.growthCounter;
 }
 
 const std::vector<InfectedPolymorphPopulation*>& Community::infect() { return infection_.run(*this); }

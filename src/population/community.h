@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/growth_context.h"
+#include "core/model_parameters.h"
 #include "population/genetic_spectrum.h"
 #include "population/genome_id.h"
 #include "population/infection.h"
@@ -25,13 +27,16 @@ class PolymorphPopulation;
 // Populations are found by genome identifier; an addition whose identifier is
 // known is merged into the population that has it. Populations are never
 // removed: a dead one keeps its index with size 0.
+//
+// Every population made here reads the parameters the community was given,
+// which must outlive it.
 class Community {
 public:
     // An empty community (the registry).
-    Community();
+    explicit Community(const ModelParameters& parameters);
     // A cell's copy of the registry: one population of the same kind per
     // registry entry, with the size at the same index of `sizes` (0 where
-    // `sizes` is shorter). The identifier index is copied.
+    // `sizes` is shorter). The identifier index and the parameters are copied.
     Community(const Community& registry, const std::vector<double>& sizes);
     ~Community();
 
@@ -76,9 +81,9 @@ public:
     double getTotalSize() const;
 
     // Grows every population present when the call starts, in index order,
-    // telling the growth code which population it grows; then counts one
-    // more growth round.
-    void growAll(double cellTotal);
+    // in iteration `step`, telling the growth context which population it
+    // grows; then counts one more growth round in the context.
+    void growAll(double cellTotal, int step, GrowthContext& growth);
     // Phages meet susceptible organisms. Returns the infected populations
     // made in this step (valid until the next call).
     const std::vector<InfectedPolymorphPopulation*>& infect();
@@ -86,6 +91,7 @@ public:
     // "Polymorph populations codes" and one line "P<n>:\t<code>" per population.
     void printCodes(std::ostream& out) const;
 
+    const ModelParameters& getParameters() const { return *parameters_; }
     Environment* getEnvironment() const { return environment_; }
     // Also makes `environment` the environment of every population.
     void setEnvironment(Environment* environment);
@@ -96,6 +102,7 @@ private:
     int addOrMerge(const PopulationGenome& genome, double size, const PolymorphPopulation& model, bool asTemplate,
                    int nsCount, int ssCount);
 
+    const ModelParameters* parameters_;
     std::vector<std::unique_ptr<PolymorphPopulation>> owned_;
     // The same objects as owned_, in the same order.
     std::vector<PolymorphPopulation*> populations_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/random_generator.h"
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "population/gene_lists.h"
 #include "population/gene_segment_draw.h"
@@ -31,11 +31,11 @@ std::optional<std::string> loseGenesAtRandom(const CellCoordinates& where, Commu
 
     bool made = false;
     PopulationGenome::GeneNumberLists genes;
-    if (size >= Settings::MIN_POP_SIZE) {
+    if (size >= kMinPopulationSize) {
         for (int group = 0; group < kMetabolicGroups; ++group) {
             if (!drawsOneIn(chances[group])) continue;
             const PopulationGenome& genome = source->getGenome();
-            genes[group] = drawGeneRun(genome, group, genome.getGenesCount(group), runLengthShape(group));
+            genes[group] = drawGeneRun(genome, group, genome.getGenesCount(group), runLengthShape(cell.getParameters().beta, group));
         }
         PopulationGenome reduced = source->getGenome().monomorphicCopy();
         reduced.deleteGenes(genes);

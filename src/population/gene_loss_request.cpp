@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "population/gene_lists.h"
 #include "population/polymorph_population.h"
@@ -46,7 +46,7 @@ std::optional<std::string> applyGeneLoss(const GeneLossRequest& request, Communi
     reduced.deleteGenes(genes);
     const double size = source->getSize() * share;
     bool made = false;
-    if (size >= Settings::MIN_POP_SIZE) {
+    if (size >= kMinPopulationSize) {
         made = registry.addNewTemplate(counts.nonspecific, counts.specific, reduced, size, *source) == 1;
         cell.addNewPopulation(reduced, size, *source);
     }

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/random_generator.h"
-#include "core/settings.h"
 #include "population/beta_draw.h"
 #include "population/population_genome.h"
 
@@ -17,11 +16,11 @@ bool drawsOneIn(float probability) {
     return r % static_cast<int>(period) == 0;
 }
 
-RunLengthShape runLengthShape(int group) {
+RunLengthShape runLengthShape(const BetaDrawParameters& beta, int group) {
     switch (group) {
-    case 0: return {Settings::BETA_MEAN_NS, Settings::BETA_DISP_NS};
-    case 1: return {Settings::BETA_MEAN_SS, Settings::BETA_DISP_SS};
-    default: return {Settings::BETA_MEAN_SP, Settings::BETA_DISP_SP};
+    case 0: return beta.ns;
+    case 1: return beta.ss;
+    default: return beta.sp;
     }
 }
 

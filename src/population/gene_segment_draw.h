@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "core/model_parameters.h"
+
 class PopulationGenome;
 
 // The random choices shared by stochastic gene transfer and gene loss: whether
@@ -15,12 +17,9 @@ class PopulationGenome;
 bool drawsOneIn(float probability);
 
 // Mean and dispersion of the Beta draw of the run length, per gene group
-// (0 N, 1 S, 2 P), from the settings.
-struct RunLengthShape {
-    float mean = 0;
-    float dispersion = 0;
-};
-RunLengthShape runLengthShape(int group);
+// (0 N, 1 S, 2 P), from the model's parameters.
+using RunLengthShape = BetaShape;
+RunLengthShape runLengthShape(const BetaDrawParameters& beta, int group);
 
 // Draws u = trunc(drawBeta((upper - 1) * mean + 1, dispersion * m, 1, upper))
 // genes (m the group's gene count; u kept within 0..m), then a start position

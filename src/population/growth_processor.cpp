@@ -4,12 +4,11 @@
 #include <iostream>
 #include <utility>
 
-#include "driver/orv_processor.h"
 #include "core/random_generator.h"
-#include "core/settings.h"
 #include "population/monomorph_mutation_events.h"
 #include "population/polymorph_population.h"
 #include "population/random_digits.h"
+#include "strategies/model_bound_strategy.h"
 #include "strategies/trophic_registry.h"
 
 namespace {
@@ -31,23 +30,29 @@ void divideInto(std::vector<double>& out, const std::vector<double>& taken, doub
 
 } // namespace
 
-GrowthProcessor::GrowthProcessor(const std::string& strategyName)
-    : GrowthProcessor(strategyName, createIncreaser(strategyName)) {
+GrowthProcessor::GrowthProcessor(const ModelParameters& parameters, const std::string& strategyName)
+    : GrowthProcessor(parameters, strategyName, createIncreaser(strategyName)) {
     if (!strategy_) {
         std::cerr << "No such increaser: " << strategyName << "\tno Processor has been created\n";
     }
 }
 
-GrowthProcessor::GrowthProcessor(std::string strategyName, std::unique_ptr<Increaser> strategy)
-    : strategyName_(std::move(strategyName)), strategy_(std::move(strategy)) {}
+GrowthProcessor::GrowthProcessor(const ModelParameters& parameters, std::string strategyName,
+                                 std::unique_ptr<Increaser> strategy)
+    : parameters_(&parameters), strategyName_(std::move(strategyName)), strategy_(std::move(strategy)) {
+    // Looked up once: the growth step only tells a built-in strategy about
+    // the growth it is in.
+    if (strategy_) bound_ = bindToModel(*strategy_, parameters);
+}
 
 GrowthProcessor::~GrowthProcessor() = default;
 
-void GrowthProcessor::growStep(PolymorphPopulation& population) {
-    if (population.getSize() < Settings::MIN_POP_SIZE || !strategy_ || !population.genesFitSubstrates()) return;
+void GrowthProcessor::growStep(PolymorphPopulation& population, int step, GrowthContext& growth) {
+    if (population.getSize() < kMinPopulationSize || !strategy_ || !population.genesFitSubstrates()) return;
     reseed();
 
-    Settings::CURRENT_CCONS_NSP = population.getNSCapacity();
+    growth.nsCapacity = population.getNSCapacity();
+    if (bound_ != nullptr) bound_->beginGrowth(growth);
     population_ = &population;
     startSize_ = population.getSize();
     const PopulationGenome& genome = population.getGenome();
@@ -55,15 +60,15 @@ void GrowthProcessor::growStep(PolymorphPopulation& population) {
     sCount_ = genome.getGenesCount(1);
     pCount_ = genome.getGenesCount(2);
 
-    if (Settings::POP_MODEL_TYPE == 2) {
+    if (parameters_->spectraModel()) {
         growSpectra(population);
         return;
     }
-    if (!scheduleLoaded_ && OrvProcessor3D::getInstance().stepCounter == 1) {
+    if (!scheduleLoaded_ && step == 1) {
         mutationSchedule_ = loadMutationSchedule(mutationScheduleFileName(population.getIndex()));
         scheduleLoaded_ = true;
     }
-    applyMutationSchedule(population);
+    applyMutationSchedule(population, step);
     growGenotypes(population);
 }
 
@@ -111,7 +116,7 @@ void GrowthProcessor::growSpectra(PolymorphPopulation& population) {
     population.setSize(sum);
 
     // Selection: below the minimum size the spectra are kept as they were.
-    if (sum < Settings::MIN_POP_SIZE) return;
+    if (sum < kMinPopulationSize) return;
     for (int k = 0; k < genes; ++k) {
         GeneticSpectrumVector& gene = k < nCount_ ? genome.getGene(0, k) : genome.getGene(1, k - nCount_);
         std::vector<float>& frequencies = gene.frequencies();
@@ -218,8 +223,8 @@ void GrowthProcessor::growGenotypes(PolymorphPopulation& population) {
     population.setSize(sum);
 }
 
-void GrowthProcessor::applyMutationSchedule(PolymorphPopulation& population) {
-    const int64_t currentStep = OrvProcessor3D::getInstance().stepCounter;
+void GrowthProcessor::applyMutationSchedule(PolymorphPopulation& population, int step) {
+    const int64_t currentStep = step;
     for (const MutationEvent& scheduled : mutationSchedule_) {
         const double probability = scheduled.probability == -1 ? drawSixDigitFraction() : scheduled.probability;
         const double threshold = drawSixDigitFraction();

@@ -4,15 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "core/growth_context.h"
+#include "core/model_parameters.h"
 #include "microcosm/increaser.h"
 #include "population/mutation_schedule.h"
 
+class ModelBoundStrategy;
 class PolymorphPopulation;
 
 // Grows one population per step with its trophic strategy; selection happens
 // here.
 //
-// Spectra model (POP_MODEL_TYPE 2): every combination of one allele per N and
+// Spectra model (model type 2): every combination of one allele per N and
 // S gene is a genotype of size (population size x product of its allele
 // frequencies); each is grown by the strategy, the population size becomes
 // the sum and each allele's frequency its share of the new size.
@@ -25,18 +28,21 @@ class PolymorphPopulation;
 class GrowthProcessor {
 public:
     // Creates the strategy from the trophic registry; an unknown name is
-    // reported and leaves the processor without a strategy.
-    explicit GrowthProcessor(const std::string& strategyName);
+    // reported and leaves the processor without a strategy. The parameters
+    // must outlive the processor.
+    GrowthProcessor(const ModelParameters& parameters, const std::string& strategyName);
     // With a strategy object of the caller's (may be null).
-    GrowthProcessor(std::string strategyName, std::unique_ptr<Increaser> strategy);
+    GrowthProcessor(const ModelParameters& parameters, std::string strategyName, std::unique_ptr<Increaser> strategy);
     ~GrowthProcessor();
 
     GrowthProcessor(const GrowthProcessor&) = delete;
     GrowthProcessor& operator=(const GrowthProcessor&) = delete;
 
-    // One growth step of `population`. Nothing happens below the minimum
-    // population size or without a strategy.
-    void growStep(PolymorphPopulation& population);
+    // One growth step of `population` in iteration `step`. Nothing happens
+    // below the minimum population size or without a strategy; otherwise the
+    // population's CCONS_NSP is written into the context before the strategy
+    // sees it.
+    void growStep(PolymorphPopulation& population, int step, GrowthContext& growth);
 
     const std::string& getStrategyName() const { return strategyName_; }
     bool hasStrategy() const { return strategy_ != nullptr; }
@@ -47,12 +53,16 @@ private:
     // Grows every allele combination of the flattened genes; returns the sum.
     double enumerateCombinations(double size, int genes);
     void growGenotypes(PolymorphPopulation& population);
-    void applyMutationSchedule(PolymorphPopulation& population);
+    void applyMutationSchedule(PolymorphPopulation& population, int step);
     void fillUptakes(PolymorphPopulation& population);
     double increase(double amount);
 
+    const ModelParameters* parameters_;
     std::string strategyName_;
     std::unique_ptr<Increaser> strategy_;
+    // The strategy's built-in side, told about every growth; null for a
+    // plug-in or a strategy that needs no context.
+    ModelBoundStrategy* bound_ = nullptr;
     PolymorphPopulation* population_ = nullptr;
     double startSize_ = 0;
     int nCount_ = 0;

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "core/random_generator.h"
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "population/gene_lists.h"
 #include "population/gene_segment_draw.h"
@@ -77,7 +77,7 @@ std::optional<std::string> transferAtRandom(const CellCoordinates& where, Commun
 
     const std::string prefix = "Cell: " + describeCell(where) + "; ";
     const double size = std::min(kRandomShare * acceptor->getSize(), kLargestRandomTransfer);
-    if (size < Settings::MIN_POP_SIZE) return prefix + "SHGT: Low size (nothing appended)";
+    if (size < kMinPopulationSize) return prefix + "SHGT: Low size (nothing appended)";
 
     const PopulationGenome& source = donor->getGenome();
     PopulationGenome::GeneNumberLists genes;
@@ -87,7 +87,7 @@ std::optional<std::string> transferAtRandom(const CellCoordinates& where, Commun
         const int m = source.getGenesCount(group);
         // Runs of N genes are bounded by one gene fewer than the donor has.
         const int upper = group == 0 ? m - 1 : m;
-        genes[group] = drawGeneRun(source, group, upper, runLengthShape(group));
+        genes[group] = drawGeneRun(source, group, upper, runLengthShape(cell.getParameters().beta, group));
         for (const int number : genes[group]) {
             const int alleles = std::max(source.getAllelesNumber(group, number), 1);
             values[group].push_back(source.getAlleleValue(group, number, 1, 1 + RandomGenerator::draw() % alleles));

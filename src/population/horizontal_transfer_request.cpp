@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "population/gene_lists.h"
 #include "population/polymorph_population.h"
@@ -45,7 +45,7 @@ std::optional<TransferOutcome> applyTransfer(const TransferRequest& request, Com
 
     PopulationGenome::GeneNumberLists genes = request.genes;
     const PopulationGenome genome = transferredGenome(*acceptor, *donor, genes, request.allele);
-    const bool enough = size >= Settings::MIN_POP_SIZE;
+    const bool enough = size >= kMinPopulationSize;
     const bool made = enough && registry.addNewTemplate(counts.nonspecific, counts.specific, genome, size, *acceptor) == 1;
     if (cell != nullptr) {
         if (enough) cell->addNewPopulation(genome, size, *acceptor);

@@ -6,17 +6,18 @@
 #include <utility>
 
 #include "core/random_generator.h"
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "space/environment.h"
 
-InfectedPolymorphPopulation::InfectedPolymorphPopulation(Environment* environment, double size,
+InfectedPolymorphPopulation::InfectedPolymorphPopulation(const ModelParameters& parameters,
+                                                         Environment* environment, double size,
                                                          const PopulationGenome& genome,
                                                          const PopulationTraits& traits,
                                                          std::vector<GeneticSpectrumVector> phageGenes,
                                                          float hostRelativeGrowth, double phageLoad,
                                                          float lysisFraction)
-    : PolymorphPopulation(environment, size, genome, traits), phageGenes_(std::move(phageGenes)),
+    : PolymorphPopulation(parameters, environment, size, genome, traits), phageGenes_(std::move(phageGenes)),
       phageLoad_(phageLoad), lysisFraction_(hostRelativeGrowth <= 0 ? 0.0f : lysisFraction) {
     setRelativeGrowth(hostRelativeGrowth);
 }
@@ -25,10 +26,10 @@ InfectedPolymorphPopulation::InfectedPolymorphPopulation(const InfectedPolymorph
     : PolymorphPopulation(source, size), phageGenes_(source.phageGenes_), phageLoad_(source.phageLoad_),
       lysisFraction_(source.lysisFraction_) {}
 
-void InfectedPolymorphPopulation::grow(double cellTotal) {
-    PolymorphPopulation::grow(cellTotal);
+void InfectedPolymorphPopulation::grow(double cellTotal, int step, GrowthContext& growth) {
+    PolymorphPopulation::grow(cellTotal, step, growth);
     const double bursting = lysisFraction_ * getSize();
-    if (bursting >= Settings::MIN_POP_SIZE) burst(bursting);
+    if (bursting >= kMinPopulationSize) burst(bursting);
 
     // The clock is offset by a draw from the generator's current state, so
     // that the decisions of populations grown within one second differ.
@@ -53,7 +54,7 @@ void InfectedPolymorphPopulation::burst(double bursting) {
         }
         const double phages = meanVirulence * bursting * BURST_MULTIPLIER;
         Environment* cell = getEnvironment();
-        if (phages >= Settings::MIN_POP_SIZE && cell != nullptr) {
+        if (phages >= kMinPopulationSize && cell != nullptr) {
             std::vector<GeneticSpectrumVector> releasedGenes = phageGenes_;
             releasedGenes.front() = GeneticSpectrumVector(
                 first.getNumber(), std::vector<float>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count)),

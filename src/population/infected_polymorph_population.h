@@ -21,7 +21,7 @@ public:
 
     // `hostRelativeGrowth` is kept as this population's relative growth; a
     // host that did not grow gives a lysis fraction of 0.
-    InfectedPolymorphPopulation(Environment* environment, double size, const PopulationGenome& genome,
+    InfectedPolymorphPopulation(const ModelParameters& parameters, Environment* environment, double size, const PopulationGenome& genome,
                                 const PopulationTraits& traits, std::vector<GeneticSpectrumVector> phageGenes,
                                 float hostRelativeGrowth, double phageLoad, float lysisFraction);
     // A copy of `source` with another size, phage data included.
@@ -30,7 +30,7 @@ public:
     // Grows like the host kind, then the lysis fraction of the organisms
     // bursts and releases phages into the cell; draws whether a tenth bursts
     // at the next growth. The phage load becomes the size.
-    void grow(double cellTotal) override;
+    void grow(double cellTotal, int step, GrowthContext& growth) override;
     // The size-and-phages form is not used for infected organisms: reported,
     // nothing changes.
     void appendSubpopulation(double size, const std::vector<GeneticSpectrumVector>& phageGenes) override;

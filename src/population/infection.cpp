@@ -1,6 +1,6 @@
 #include "population/infection.h"
 
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "population/infected_polymorph_population.h"
 #include "population/phage_polymorph_population.h"
@@ -47,13 +47,13 @@ const std::vector<InfectedPolymorphPopulation*>& Infection::run(Community& commu
             const double phagePressure = phageUse_[k] / phageSize;
             if (phagePressure > 1) phagesUsed = phagesUsed / phagePressure;
 
-            if (infected >= Settings::MIN_POP_SIZE) {
+            if (infected >= kMinPopulationSize) {
                 InfectedPolymorphPopulation* made =
                     community.addInfectedPopulation(host.getGenome(), infected, host, phage.getPhageGenes(), phagesUsed);
                 if (made != nullptr) made_.push_back(made);
             }
             double remaining = hostSize - infected;
-            if (remaining <= Settings::MIN_POP_SIZE) remaining = 0;
+            if (remaining <= kMinPopulationSize) remaining = 0;
             host.setSize(remaining);
             phage.setSize(phageSize - phagesUsed);
         }

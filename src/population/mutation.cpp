@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "core/random_generator.h"
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 
@@ -26,8 +26,8 @@ std::optional<std::string> reportMutation(PolymorphPopulation& population, int t
     return text.str();
 }
 
-float mutantShare(double size) {
-    float share = static_cast<float>(10.0 * Settings::MUT_DENSITY / size);
+float mutantShare(double mutationDensity, double size) {
+    float share = static_cast<float>(10.0 * mutationDensity / size);
     if (share < 1e-6f) share = 1e-6f;
     if (!(share < 1.0f)) share = 1.0f; // also an empty population (infinite share)
     return share;
@@ -37,7 +37,7 @@ std::optional<std::string> mutateAtRandom(Community& cell) {
     const int count = cell.getPopulationCount();
     if (count == 0) return std::nullopt;
     PolymorphPopulation& population = *cell.getPopulations()[RandomGenerator::draw() % count];
-    if (population.getSize() < Settings::MIN_POP_SIZE) return std::nullopt;
+    if (population.getSize() < kMinPopulationSize) return std::nullopt;
     const int group = RandomGenerator::draw() % kMetabolicGroups;
     const int genes = population.getGenome().getGenesCount(group);
     if (genes == 0) return std::nullopt;
@@ -46,5 +46,5 @@ std::optional<std::string> mutateAtRandom(Community& cell) {
     const float low = gene.getMinValue();
     const float toValue = low + (gene.getMaxValue() - low) * drawFraction();
     const float fromValue = gene.sampleValue(drawFraction());
-    return reportMutation(population, group, number, fromValue, toValue, mutantShare(population.getSize()));
+    return reportMutation(population, group, number, fromValue, toValue, mutantShare(cell.getParameters().mutationDensity, population.getSize()));
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "population/gene_lists.h"
 #include "population/mutation.h"
@@ -29,7 +29,7 @@ std::optional<std::string> applyMutation(const MutationRequest& request, Communi
     }
     const std::string prefix = "Cell: " + describeCell(request.cell) + "; ";
     PolymorphPopulation& target = *cell.getPopulations()[position];
-    if (target.getSize() < Settings::MIN_POP_SIZE)
+    if (target.getSize() < kMinPopulationSize)
         return prefix + "Warning! Mutation of zero-sized population occured! Nothing is done\n";
 
     const int number = countedFromZero(request.geneNumber);

@@ -14,10 +14,11 @@ PopulationTraits PhagePolymorphPopulation::phageTraits() {
     return traits;
 }
 
-PhagePolymorphPopulation::PhagePolymorphPopulation(Environment* environment, double size,
+PhagePolymorphPopulation::PhagePolymorphPopulation(const ModelParameters& parameters, Environment* environment,
+                                                   double size,
                                                    const PopulationGenome& genome, const PopulationTraits& traits,
                                                    std::vector<GeneticSpectrumVector> phageGenes)
-    : PolymorphPopulation(environment, size, genome, traits), phageGenes_(std::move(phageGenes)) {}
+    : PolymorphPopulation(parameters, environment, size, genome, traits), phageGenes_(std::move(phageGenes)) {}
 
 PhagePolymorphPopulation::PhagePolymorphPopulation(const PhagePolymorphPopulation& source, double size)
     : PolymorphPopulation(source, size), phageGenes_(source.phageGenes_) {}
@@ -47,7 +48,7 @@ bool PhagePolymorphPopulation::validPhageGenes(const std::vector<GeneticSpectrum
     return true;
 }
 
-void PhagePolymorphPopulation::grow(double) {
+void PhagePolymorphPopulation::grow(double, int, GrowthContext&) {
     if (!(getSize() > MIN_SURVIVING_SIZE)) setSize(0);
 }
 

@@ -25,7 +25,7 @@ public:
     // At least one gene, every number a valid mask bit; otherwise reported.
     static bool validPhageGenes(const std::vector<GeneticSpectrumVector>& phageGenes);
 
-    PhagePolymorphPopulation(Environment* environment, double size, const PopulationGenome& genome,
+    PhagePolymorphPopulation(const ModelParameters& parameters, Environment* environment, double size, const PopulationGenome& genome,
                              const PopulationTraits& traits, std::vector<GeneticSpectrumVector> phageGenes);
     // A copy of `source` with another size, phage genes included.
     PhagePolymorphPopulation(const PhagePolymorphPopulation& source, double size);
@@ -35,7 +35,7 @@ public:
     double takeNS(int, double) override { return 0; }
     void releaseProducts() override {}
     // Phages do not multiply by themselves; a population of 10 or fewer dies.
-    void grow(double cellTotal) override;
+    void grow(double cellTotal, int step, GrowthContext& growth) override;
     // Mixes phages of the same genes in, each gene weighted by the sizes.
     void appendSubpopulation(double size, const std::vector<GeneticSpectrumVector>& phageGenes) override;
     // The infected-organisms form is a misuse for phages: reported, nothing

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "population/genetic_spectrum.h"
 #include "population/population_genome.h"
@@ -25,7 +25,7 @@ std::optional<std::string> addPhage(const PhageRelease& release, Community& regi
     text << "Cell: " << describeCell(release.cell) << "; " << "Virus " << release.type;
     const std::vector<GeneticSpectrumVector> genes{
         GeneticSpectrumVector(release.type - 1, release.virulence, kPhageGeneType, text.str())};
-    if (release.size >= Settings::MIN_POP_SIZE) {
+    if (release.size >= kMinPopulationSize) {
         registry.addPhagePopulation(genes, release.size);
         cell.addPhagePopulation(genes, release.size);
     }

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "core/settings.h"
 #include "population/growth_processor.h"
 #include "space/environment.h"
+#include "strategies/model_bound_strategy.h"
 #include "strategies/synthesis_registry.h"
 
 namespace {
@@ -27,30 +27,31 @@ int metabolicGeneCount(const PopulationGenome& genome) {
 
 } // namespace
 
-PolymorphPopulation::PolymorphPopulation(int nsCount, int ssCount, double size, const PopulationGenome& genome,
-                                         const PopulationTraits& traits)
-    : PolymorphPopulation(nsCount, ssCount, nullptr, size, genome, traits, Processor::Create) {}
+PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount, double size,
+                                         const PopulationGenome& genome, const PopulationTraits& traits)
+    : PolymorphPopulation(parameters, nsCount, ssCount, nullptr, size, genome, traits, Processor::Create) {}
 
-PolymorphPopulation::PolymorphPopulation(Environment* environment, double size, const PopulationGenome& genome,
-                                         const PopulationTraits& traits)
-    : PolymorphPopulation(environment ? environment->substrates.nsCount : 0,
+PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, Environment* environment, double size,
+                                         const PopulationGenome& genome, const PopulationTraits& traits)
+    : PolymorphPopulation(parameters, environment ? environment->substrates.nsCount : 0,
                           environment ? environment->substrates.ssCount : 0, environment, size, genome, traits,
                           Processor::Create) {}
 
-PolymorphPopulation::PolymorphPopulation(int nsCount, int ssCount, Environment* environment, double size,
-                                         const PopulationGenome& genome, const PopulationTraits& traits)
-    : PolymorphPopulation(nsCount, ssCount, environment, size, genome, traits, Processor::None) {}
+PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount,
+                                         Environment* environment, double size, const PopulationGenome& genome,
+                                         const PopulationTraits& traits)
+    : PolymorphPopulation(parameters, nsCount, ssCount, environment, size, genome, traits, Processor::None) {}
 
-PolymorphPopulation::PolymorphPopulation(int nsCount, int ssCount, Environment* environment, double size,
-                                         const PopulationGenome& genome, const PopulationTraits& traits,
-                                         Processor processor)
-    : size_(size), genome_(genome), geneCount_(metabolicGeneCount(genome)), traits_(traits),
+PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount,
+                                         Environment* environment, double size, const PopulationGenome& genome,
+                                         const PopulationTraits& traits, Processor processor)
+    : parameters_(&parameters), size_(size), genome_(genome), geneCount_(metabolicGeneCount(genome)), traits_(traits),
       environment_(environment) {
     sizeLists(nsCount, ssCount, processor);
 }
 
 PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& source, double size)
-    : _PolymorphPopulation(), size_(size),
+    : _PolymorphPopulation(), parameters_(source.parameters_), size_(size),
       genome_(source.genome_), index_(source.index_), relativeGrowth_(source.relativeGrowth_),
       geneCount_(source.geneCount_), traits_(source.traits_), sGeneNumbers_(source.sGeneNumbers_),
       nGeneNumbers_(source.nGeneNumbers_), nsTaken_(source.nsTaken_), ssTaken_(source.ssTaken_),
@@ -62,7 +63,8 @@ PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& source, doub
     if (geneCount_ == 0 || !genesFitSubstrates_) return;
     createGrowthProcessor();
     synthesisStrategy_ = createSynthesisStrategy(genome_.getID().synthesisStrategyId);
-    if (Settings::POP_MODEL_TYPE == 1) genotypes_ = buildGenotypeList(genome_, size_);
+    bindSynthesisStrategy();
+    if (parameters_->genotypeModel()) genotypes_ = buildGenotypeList(genome_, size_);
 }
 
 PolymorphPopulation::~PolymorphPopulation() = default;
@@ -83,7 +85,8 @@ void PolymorphPopulation::sizeLists(int nsCount, int ssCount, Processor processo
     if (!genesFitSubstrates_) return;
     if (processor == Processor::Create) createGrowthProcessor();
     synthesisStrategy_ = createSynthesisStrategy(genome_.getID().synthesisStrategyId);
-    if (Settings::POP_MODEL_TYPE == 1) genotypes_ = buildGenotypeList(genome_, size_);
+    bindSynthesisStrategy();
+    if (parameters_->genotypeModel()) genotypes_ = buildGenotypeList(genome_, size_);
 }
 
 bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
@@ -111,7 +114,11 @@ bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
 }
 
 void PolymorphPopulation::createGrowthProcessor() {
-    growthProcessor_ = std::make_unique<GrowthProcessor>(traits_.trophicStrategyName);
+    growthProcessor_ = std::make_unique<GrowthProcessor>(*parameters_, traits_.trophicStrategyName);
+}
+
+void PolymorphPopulation::bindSynthesisStrategy() {
+    if (synthesisStrategy_) bindToModel(*synthesisStrategy_, *parameters_);
 }
 
 void PolymorphPopulation::setGrowthProcessor(std::unique_ptr<GrowthProcessor> processor) {
@@ -172,20 +179,20 @@ void PolymorphPopulation::releaseProducts() {
     if (grown_) consumeOwnProducts();
 }
 
-void PolymorphPopulation::runGrowthProcessor() {
-    if (growthProcessor_) growthProcessor_->growStep(*this);
+void PolymorphPopulation::runGrowthProcessor(int step, GrowthContext& growth) {
+    if (growthProcessor_) growthProcessor_->growStep(*this, step, growth);
 }
 
-void PolymorphPopulation::grow(double) {
+void PolymorphPopulation::grow(double, int step, GrowthContext& growth) {
     const double before = size_;
-    runGrowthProcessor();
+    runGrowthProcessor(step, growth);
     grown_ = true;
     // A dead population stays dead: its relative growth is 0, not 0/0.
     relativeGrowth_ = before != 0 ? static_cast<float>((size_ - before) / before) : 0.0f;
 }
 
-void PolymorphPopulation::regrow() {
-    if (getKind() != 2) runGrowthProcessor();
+void PolymorphPopulation::regrow(int step, GrowthContext& growth) {
+    if (getKind() != 2) runGrowthProcessor(step, growth);
 }
 
 void PolymorphPopulation::appendSubpopulation(double, const std::vector<GeneticSpectrumVector>&) {
@@ -252,6 +259,7 @@ void PolymorphPopulation::setSynthesisStrategy(const std::string& name) {
     const std::string chosen = name.empty() ? "SIMPLE" : name;
     synthesisStrategy_.reset();
     synthesisStrategy_ = createSynthesisStrategy(chosen);
+    bindSynthesisStrategy();
     synthesisStrategyName_ = chosen;
     GenomeID id = genome_.getID();
     id.synthesisStrategyId = synthesisStrategyIndex(chosen);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/growth_context.h"
+#include "core/model_parameters.h"
 #include "microcosm/population_interface.h"
 #include "microcosm/synthesis_strategy.h"
 #include "population/genetic_spectrum.h"
@@ -36,20 +38,22 @@ public:
     // Demand volume per organism and substrate (single-precision constant).
     static constexpr float DEMAND_PER_ORGANISM = 5.4e-12f;
 
+    // Every population reads the model's parameters, which must outlive it.
+    //
     // Registry template of the declaration: lists sized by the given counts,
     // a growth processor, no environment.
-    PolymorphPopulation(int nsCount, int ssCount, double size, const PopulationGenome& genome,
-                        const PopulationTraits& traits);
+    PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount, double size,
+                        const PopulationGenome& genome, const PopulationTraits& traits);
     // A population living in `environment`, sized by the cell's substrates.
-    PolymorphPopulation(Environment* environment, double size, const PopulationGenome& genome,
-                        const PopulationTraits& traits);
+    PolymorphPopulation(const ModelParameters& parameters, Environment* environment, double size,
+                        const PopulationGenome& genome, const PopulationTraits& traits);
     // Registry template of the transfer and gene-loss commands: sized by the
     // given counts, keeps the environment, has no growth processor.
-    PolymorphPopulation(int nsCount, int ssCount, Environment* environment, double size,
-                        const PopulationGenome& genome, const PopulationTraits& traits);
-    // A copy of `source` with another size: fresh growth processor and
-    // synthesis strategy, the genotype list rebuilt for the new size, the
-    // synthesis strategy name left empty.
+    PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount, Environment* environment,
+                        double size, const PopulationGenome& genome, const PopulationTraits& traits);
+    // A copy of `source` with another size: the same parameters, fresh growth
+    // processor and synthesis strategy, the genotype list rebuilt for the new
+    // size, the synthesis strategy name left empty.
     PolymorphPopulation(const PolymorphPopulation& source, double size);
 
     PolymorphPopulation(const PolymorphPopulation&) = delete;
@@ -75,10 +79,11 @@ public:
     // Releases last step's production into the cell, computes the next one
     // and, after a growth in between, consumes own products.
     virtual void releaseProducts();
-    // One growth step. The cell total is not used by this kind.
-    virtual void grow(double cellTotal);
+    // One growth step in iteration `step`. The cell total is not used by
+    // this kind.
+    virtual void grow(double cellTotal, int step, GrowthContext& growth);
     // One run of the growth processor without the step's bookkeeping.
-    virtual void regrow();
+    virtual void regrow(int step, GrowthContext& growth);
     // Merging subpopulations is defined only for infected and phage kinds;
     // this kind reports a misuse and changes nothing.
     virtual void appendSubpopulation(double size, const std::vector<GeneticSpectrumVector>& phageGenes);
@@ -108,6 +113,7 @@ public:
     // or appends a copy.
     void addGenotype(const Genotype& genotype);
 
+    const ModelParameters& getParameters() const { return *parameters_; }
     void setSize(double size) { size_ = size; }
     int getIndex() const { return index_; }
     void setIndex(int index) { index_ = index; }
@@ -144,7 +150,7 @@ public:
 protected:
     void setRelativeGrowth(float value) { relativeGrowth_ = value; }
     // Runs the growth processor once, if there is one.
-    void runGrowthProcessor();
+    void runGrowthProcessor(int step, GrowthContext& growth);
     // One gene as describe() lists it: name, then (value, frequency) pairs.
     static void describeGene(std::ostream& out, const GeneticSpectrumVector& gene);
     // The genes of groups firstGroup..lastGroup (0 N .. 4 CH) in order.
@@ -152,14 +158,18 @@ protected:
 
 private:
     enum class Processor { Create, None };
-    PolymorphPopulation(int nsCount, int ssCount, Environment* environment, double size,
-                        const PopulationGenome& genome, const PopulationTraits& traits, Processor processor);
+    PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount, Environment* environment,
+                        double size, const PopulationGenome& genome, const PopulationTraits& traits,
+                        Processor processor);
     // Checks the metabolic genes against the substrate counts, sizes the
     // lists and creates the owned objects.
     void sizeLists(int nsCount, int ssCount, Processor processor);
     bool checkGeneNumbers(int nsCount, int ssCount) const;
     void createGrowthProcessor();
+    // Hands the parameters to a built-in synthesis strategy.
+    void bindSynthesisStrategy();
 
+    const ModelParameters* parameters_;
     double size_;
     PopulationGenome genome_;
     int index_ = 0;

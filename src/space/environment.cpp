@@ -36,7 +36,7 @@ void serve(const std::vector<float>& demand, const std::vector<float>& concentra
 
 Environment::Environment(std::unique_ptr<Community> cellCommunity, const SubstratesSet& cellSubstrates,
                          float cellVolume)
-    : community(cellCommunity ? std::move(cellCommunity) : std::make_unique<Community>()),
+    : community(std::move(cellCommunity)),
       substrates(cellSubstrates), ssDemand(countOf(cellSubstrates.ssCount), 0.0f),
       nsDemand(countOf(cellSubstrates.nsCount), 0.0f), volume(cellVolume),
       ssTakenTotal_(countOf(cellSubstrates.ssCount), 0.0), nsTakenTotal_(countOf(cellSubstrates.nsCount), 0.0) {
@@ -44,8 +44,8 @@ Environment::Environment(std::unique_ptr<Community> cellCommunity, const Substra
     community->setEnvironment(this);
 }
 
-Environment::Environment(const SubstratesSet& cellSubstrates, float cellVolume)
-    : Environment(std::make_unique<Community>(), cellSubstrates, cellVolume) {}
+Environment::Environment(const ModelParameters& parameters, const SubstratesSet& cellSubstrates, float cellVolume)
+    : Environment(std::make_unique<Community>(parameters), cellSubstrates, cellVolume) {}
 
 Environment::~Environment() = default;
 
@@ -53,12 +53,12 @@ void Environment::addSSDemand(const std::vector<float>& demand) { addElementwise
 
 void Environment::addNSDemand(const std::vector<float>& demand) { addElementwise(nsDemand, demand); }
 
-const std::vector<InfectedPolymorphPopulation*>& Environment::step() {
+const std::vector<InfectedPolymorphPopulation*>& Environment::step(int step, GrowthContext& growth) {
     const std::vector<PolymorphPopulation*>& populations = community->getPopulations();
     for (PolymorphPopulation* population : populations) population->registerDemand();
     uptake();
     for (PolymorphPopulation* population : populations) population->releaseProducts();
-    community->growAll(community->getTotalSize());
+    community->growAll(community->getTotalSize(), step, growth);
     return community->infect();
 }
 

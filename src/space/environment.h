@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/growth_context.h"
+#include "core/model_parameters.h"
 #include "space/substrates_set.h"
 
 class Community;
@@ -18,11 +20,11 @@ class InfectedPolymorphPopulation;
 // stays where it was built: it can be neither copied nor moved.
 class Environment {
 public:
-    // Takes the community and becomes the environment of every population in
-    // it. The substrate set is copied; its volume becomes the cell volume.
+    // Takes the community (not null) and becomes the environment of every
+    // population in it. The substrate set is copied; its volume becomes the cell volume.
     Environment(std::unique_ptr<Community> community, const SubstratesSet& substrates, float volume);
-    // A cell with an empty community.
-    Environment(const SubstratesSet& substrates, float volume);
+    // A cell with an empty community of populations reading `parameters`.
+    Environment(const ModelParameters& parameters, const SubstratesSet& substrates, float volume);
     ~Environment();
 
     Environment(const Environment&) = delete;
@@ -33,10 +35,11 @@ public:
     void addSSDemand(const std::vector<float>& demand);
     void addNSDemand(const std::vector<float>& demand);
 
-    // One metabolic step: demand, uptake, release and synthesis, growth of
-    // the community, infection. Returns the infected populations that
+    // One metabolic step in iteration `step`: demand, uptake, release and
+    // synthesis, growth of the community (counted in `growth`, which lives as
+    // long as the run), infection. Returns the infected populations that
     // appeared in the cell during the step (valid until the next step).
-    const std::vector<InfectedPolymorphPopulation*>& step();
+    const std::vector<InfectedPolymorphPopulation*>& step(int step, GrowthContext& growth);
 
     // Shares the substrates out to the populations in proportion to their
     // demand, all served from the concentrations at the start, then removes

@@ -2,12 +2,14 @@
 
 #include "space/environment.h"
 #include "space/organism_transport.h"
+#include "space/population_model.h"
 #include "space/spectra_merge.h"
 #include "space/substrate_transport.h"
 #include "space/transport_buffers.h"
 
-Lattice3D::Lattice3D(uint64_t nx, uint64_t ny, uint64_t nz, int dimension)
-    : nx_(nx), ny_(ny), nz_(nz), dimension_(dimension),
+Lattice3D::Lattice3D(uint64_t nx, uint64_t ny, uint64_t nz, int dimension, int modelType)
+    : nx_(nx), ny_(ny), nz_(nz), dimension_(dimension), modelType_(modelType),
+      populationModel_(makePopulationModel(modelType)),
       neighbourCount_(dimension == 1 ? 2 : dimension == 2 ? 4 : 6), cells_(nx * ny * nz),
       buffers_(nx * ny * nz, nullptr), bufferStore_(nx * ny * nz), substrateTransport_(std::make_unique<SubstrateTransport>()),
       transport_(std::make_unique<OrganismTransport>()),

@@ -12,6 +12,7 @@ class CellBuffer;
 class CellRecorder;
 class Environment;
 class OrganismTransport;
+class PopulationModel;
 class SubstrateTransport;
 struct SpectraMergeScratch;
 
@@ -37,9 +38,13 @@ struct LatticeStepParameters {
 // flow and diffusion, organisms by flow, diffusion and motility) into one
 // transport buffer per cell, all from the same state; the post-step then
 // commits the buffers and records every cell.
+//
+// The lattice moves organisms the way its population model (allele spectra
+// or explicit genotypes) represents them; the model is chosen from the model
+// type when the lattice is built.
 class Lattice3D {
 public:
-    Lattice3D(uint64_t nx, uint64_t ny, uint64_t nz, int dimension);
+    Lattice3D(uint64_t nx, uint64_t ny, uint64_t nz, int dimension, int modelType);
     virtual ~Lattice3D();
     Lattice3D(const Lattice3D&) = delete;
     Lattice3D& operator=(const Lattice3D&) = delete;
@@ -101,8 +106,7 @@ public:
     const SubstratePatterns& getPatterns() const { return patterns_; }
 
     // Computes the movements of one iteration into the transport buffers.
-    // Stops the run (ScriptStop) under a population model the lattice cannot
-    // move.
+    // Stops the run (ScriptStop) under a model type the lattice cannot move.
     void latticeStep(const LatticeStepParameters& parameters);
     // Commits every buffer, ends populations of 10 organisms or fewer and
     // hands every cell to the recorder.
@@ -112,11 +116,14 @@ private:
     Environment* neighbour(int axis, int step) const;
     CellBuffer* neighbourBuffer(int direction) const;
     // The cell's buffer for this step, reusing last step's storage.
-    CellBuffer& prepareBuffer(uint64_t flat, int modelType);
+    CellBuffer& prepareBuffer(uint64_t flat);
     void commitCell(Environment& cell, CellBuffer& buffer);
 
     uint64_t nx_, ny_, nz_;
     int dimension_;
+    int modelType_;
+    // Null for an unsupported model type, which the lattice step refuses.
+    std::unique_ptr<PopulationModel> populationModel_;
     int neighbourCount_;
     std::array<uint64_t, 3> cursor_{0, 0, 0};
     std::vector<std::unique_ptr<Environment>> cells_;

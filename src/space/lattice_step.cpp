@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/settings.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/cell_recorder.h"
@@ -16,9 +15,6 @@
 
 namespace {
 
-// A population of this many organisms or fewer does not survive transport.
-constexpr double kExtinctionSize = 10;
-
 // Fraction of its content a cell would give away per step with unscaled
 // parameters; every way out counts, whatever its direction.
 double outflowTotal(float fx, float fy, float fz, int neighbourCount, double diffusion) {
@@ -30,28 +26,15 @@ double scaleFor(double total) { return total <= 1 ? 1.0 : 1.0 / total; }
 
 } // namespace
 
-CellBuffer& Lattice3D::prepareBuffer(uint64_t flat, int modelType) {
-    const Environment& cell = *cells_[flat];
-    const int nsCount = static_cast<int>(cell.getSubstrates().nsConcentration.size());
-    const int ssCount = static_cast<int>(cell.getSubstrates().ssConcentration.size());
-    const int populations = cell.getCommunity().getPopulationCount();
-    std::unique_ptr<CellBuffer>& stored = bufferStore_[flat];
-    const bool fits = modelType == kSpectraModel ? dynamic_cast<SpectraBuffer*>(stored.get()) != nullptr
-                                                 : dynamic_cast<MonoPopBuffer*>(stored.get()) != nullptr;
-    if (fits) {
-        stored->reset(nsCount, ssCount, populations);
-    } else if (modelType == kSpectraModel) {
-        stored = std::make_unique<SpectraBuffer>(nsCount, ssCount, populations);
-    } else {
-        stored = std::make_unique<MonoPopBuffer>(nsCount, ssCount, populations);
-    }
-    buffers_[flat] = stored.get();
-    return *stored;
+CellBuffer& Lattice3D::prepareBuffer(uint64_t flat) {
+    CellBuffer& buffer = populationModel_->prepareBuffer(bufferStore_[flat], *cells_[flat]);
+    buffers_[flat] = &buffer;
+    return buffer;
 }
 
 void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
-    requireSupportedModelType();
-    const int modelType = Settings::POP_MODEL_TYPE;
+    requireSupportedModelType(modelType_);
+    const PopulationModel& model = *populationModel_;
 
     const double diffusion = parameters.diffusionRate;
     const double total =
@@ -75,12 +58,7 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
                 const uint64_t flat = flatIndex(x, y, z);
                 Environment* cell = cells_[flat].get();
                 if (cell == nullptr) continue;
-                CellBuffer& buffer = prepareBuffer(flat, modelType);
-                if (modelType == kMonomorphModel) {
-                    const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
-                    for (std::size_t i = 0; i < populations.size(); ++i)
-                        buffer.storeTaken(static_cast<int>(i), *populations[i]);
-                }
+                prepareBuffer(flat);
                 for (uint64_t a = 0; a < parameters.antiviscosity; ++a) {
                     cell->applyBuffers();
                     if (patterns_.hasCycles()) applyCycles(x, y, z, parameters.stepCounter);
@@ -104,8 +82,8 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
                         static_cast<float>(parameters.flowX * populationScale),
                         static_cast<float>(parameters.flowY * populationScale),
                         static_cast<float>(parameters.flowZ * populationScale)};
-                    transport_->movePopulation(*this, static_cast<int>(i), populationFlow, diffusion * populationScale,
-                                               motility * populationScale, *buffer);
+                    model.movePopulation(*transport_, *this, static_cast<int>(i), populationFlow,
+                                         diffusion * populationScale, motility * populationScale, *buffer);
                 }
             }
 }
@@ -116,39 +94,11 @@ void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer) {
     for (std::size_t k = 0; k < ns.size() && k < buffer.nsDelta.size(); ++k) ns[k] += buffer.nsDelta[k];
     for (std::size_t k = 0; k < ss.size() && k < buffer.ssDelta.size(); ++k) ss[k] += buffer.ssDelta[k];
 
-    auto* spectra = dynamic_cast<SpectraBuffer*>(&buffer);
-    auto* genotypes = dynamic_cast<MonoPopBuffer*>(&buffer);
     const std::vector<PolymorphPopulation*>& populations = cell.getCommunity().getPopulations();
     for (std::size_t index = 0; index < populations.size(); ++index) {
         PolymorphPopulation& population = *populations[index];
-        const int i = static_cast<int>(index);
-        const double before = population.getSize();
-        double size = before;
-        if (spectra) {
-            size -= spectra->getOutgoing(i);
-            for (const MigrantRecord& record : spectra->getIncoming(i)) size += record.amount;
-            if (size > kExtinctionSize) {
-                mergeSpectra(population.getGenome(), *spectra, i, before, size, *mergeScratch_);
-            } else {
-                size = 0;
-            }
-        } else if (genotypes) {
-            genotypes->restoreTaken(population);
-            GenotypeList& own = population.getGenotypes();
-            for (const Genotype& leaving : genotypes->outgoingGenotypes(i)) {
-                for (Genotype& genotype : own) {
-                    if (sameAlleles(genotype, leaving)) {
-                        genotype.size -= leaving.size;
-                        break;
-                    }
-                }
-                size -= leaving.size;
-            }
-            for (const Genotype& arriving : genotypes->incomingGenotypes(i)) {
-                population.addGenotype(arriving);
-                size += arriving.size;
-            }
-        }
+        const double size =
+            populationModel_->commitPopulation(population, static_cast<int>(index), buffer, *mergeScratch_);
         if (size <= kExtinctionSize) {
             population.setSize(0);
             for (Genotype& genotype : population.getGenotypes()) genotype.size = 0;
@@ -160,7 +110,9 @@ void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer) {
 }
 
 void Lattice3D::postStep(CellRecorder& recorder) {
-    const bool spectraModel = Settings::POP_MODEL_TYPE == kSpectraModel;
+    // Without a model (an unsupported type, which no lattice step accepts)
+    // the spectra are recorded as for genotypes.
+    const bool recordSpectra = populationModel_ == nullptr || populationModel_->recordsSpectra();
     for (uint64_t x = 0; x < nx_; ++x)
         for (uint64_t y = 0; y < ny_; ++y)
             for (uint64_t z = 0; z < nz_; ++z) {
@@ -174,6 +126,6 @@ void Lattice3D::postStep(CellRecorder& recorder) {
                     buffers_[flat] = nullptr;
                 }
                 recorder.recordCell(x, y, z, *cell);
-                if (!spectraModel) recorder.recordSpectra(x, y, z, *cell);
+                if (recordSpectra) recorder.recordSpectra(x, y, z, *cell);
             }
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "core/settings.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/environment.h"
@@ -77,8 +76,10 @@ double attractantScore(const PolymorphPopulation& population, const Environment&
         for (int s : sGenes) score -= at(ss, s);
     } else if (strategy == "SEMI_INHIBITORY" || strategy == "SEMI_INH") {
         const int count = static_cast<int>(sGenes.size());
-        for (int k = 0; k < Settings::SIS_ACT && k < count; ++k) score += at(ss, sGenes[k]);
-        for (int k = std::max(Settings::SIS_ACT, 0); k < Settings::SIS_INH && k < count; ++k) score -= at(ss, sGenes[k]);
+        const SemiInhibitoryParameters& limits = population.getParameters().semiInhibitory;
+        for (int k = 0; k < limits.activators && k < count; ++k) score += at(ss, sGenes[k]);
+        for (int k = std::max(limits.activators, 0); k < limits.inhibitors && k < count; ++k)
+            score -= at(ss, sGenes[k]);
     } else {
         for (int s : sGenes) score += at(ss, s);
     }
@@ -184,17 +185,9 @@ void OrganismTransport::scoreNeighbours(const Lattice3D& lattice, const Polymorp
     }
 }
 
-void OrganismTransport::movePopulation(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
-                                       double motility, CellBuffer& buffer) {
-    if (auto* spectra = dynamic_cast<SpectraBuffer*>(&buffer)) {
-        moveSpectra(lattice, i, flow, diffusion, motility, *spectra);
-    } else if (auto* genotypes = dynamic_cast<MonoPopBuffer*>(&buffer)) {
-        moveGenotypes(lattice, i, flow, diffusion, motility, *genotypes);
-    }
-}
-
-void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
-                                    double motility, SpectraBuffer& buffer) {
+template <class Mover>
+void OrganismTransport::moveAlongPaths(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
+                                       Mover& mover) {
     const uint64_t flat = lattice.cursorIndex();
     Environment& cell = *lattice.cellAt(flat);
     PolymorphPopulation& population = *cell.getCommunity().getPopulations()[i];
@@ -202,7 +195,8 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<
     const double mobile = population.getOutflowCoefficient();
     const int neighbourCount = lattice.getNeighbourCount();
 
-    // The source population in the neighbour in `direction`, or null.
+    // The source population in the neighbour in `direction`, with the
+    // neighbour's position and the population's place there; null if none.
     auto source = [&](int direction, uint64_t& at, int& j) -> PolymorphPopulation* {
         const int64_t index = lattice.neighbourIndex(direction);
         if (index < 0) return nullptr;
@@ -212,6 +206,9 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<
         return neighbour && j >= 0 ? neighbour->getCommunity().getPopulations()[j] : nullptr;
     };
 
+    // The medium carries organisms in from the upstream neighbour of every
+    // axis with a flow (the x axis is always visited) and carries a share of
+    // the cell's own out.
     double flowOut = 0;
     if (std::fabs(flow[0]) + std::fabs(flow[1]) + std::fabs(flow[2]) > 0) {
         for (int axis = 0; axis < 3; ++axis) {
@@ -220,170 +217,230 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<
             const double share = std::fabs(c);
             uint64_t at = 0;
             int j = -1;
-            if (PolymorphPopulation* from = source(c >= 0 ? minusDirection(axis) : plusDirection(axis), at, j)) {
-                const double arriving = double(from->getOutflowCoefficient()) * from->getSize() * share;
-                if (arriving >= 1) buffer.addIncomingRecord(i, snapshot(at, j, *from), arriving, MigrantRecord::CARRIED);
-            }
-            const double leaving = size * mobile * share;
-            if (leaving >= 1) flowOut += leaving;
+            if (PolymorphPopulation* from = source(c >= 0 ? minusDirection(axis) : plusDirection(axis), at, j))
+                mover.arriveWithFlow(*from, at, j, share);
+            mover.leaveWithFlow(share, flowOut);
         }
     }
 
+    // Diffusion takes the cell's organisms to every neighbour and brings
+    // every neighbour's.
     double diffusionOut = 0;
     if (diffusion > 0) {
-        if (size * mobile * diffusion >= 1) diffusionOut = diffusion * neighbourCount * size * mobile;
+        mover.leaveByDiffusion(diffusion, neighbourCount, diffusionOut);
         for (int direction = 1; direction <= neighbourCount; ++direction) {
             uint64_t at = 0;
             int j = -1;
-            if (PolymorphPopulation* from = source(direction, at, j)) {
-                const double arriving = from->getSize() * diffusion * double(from->getOutflowCoefficient());
-                if (arriving >= 1) buffer.addIncomingRecord(i, snapshot(at, j, *from), arriving, MigrantRecord::CARRIED);
-            }
+            if (PolymorphPopulation* from = source(direction, at, j)) mover.arriveByDiffusion(*from, at, j, diffusion);
         }
     }
 
+    // Motile organisms head for the neighbours that attract them more than
+    // their own cell.
     double motilityOut = 0;
     if (mobile * size >= 1) {
         const double own = attractantScore(population, cell);
         scoreNeighbours(lattice, population);
-        const double total = chemotaxisWeights(own, scores_, neighbourCount, weights_);
-        const PopulationGenome& genome = population.getGenome();
-        const GeneticSpectrumVector* trait =
-            genome.getGenesCount(kChemotaxisType) > 0 ? &genome.getGene(kChemotaxisType, 0) : nullptr;
-        for (int k = 1; total > 0 && k <= neighbourCount; ++k) {
-            if (weights_[k] <= 0) continue;
-            const double moving = weights_[k] / total * motility * size * mobile;
-            if (moving < 1) continue;
-            const uint64_t at = static_cast<uint64_t>(lattice.neighbourIndex(k));
-            const int j = match(flat, i, k);
-            auto* target = dynamic_cast<SpectraBuffer*>(lattice.bufferAt(at));
-            if (j < 0 || target == nullptr) continue;
-            target->addIncomingRecord(j, snapshot(flat, i, population), moving, MigrantRecord::MOTILE);
-            // The movers carry the chemotaxis alleles of their population.
-            if (trait) {
-                for (std::size_t v = 0; v < trait->getValues().size(); ++v)
-                    target->addIncomingByValue(j, trait->getValues()[v], moving * trait->getFrequencies()[v]);
-            }
-            motilityOut += moving;
-        }
-        if (motilityOut >= 1 && trait) {
-            for (std::size_t v = 0; v < trait->getValues().size(); ++v)
-                buffer.addOutgoingByValue(i, trait->getValues()[v], motilityOut * trait->getFrequencies()[v]);
-        }
+        mover.moveByMotility(own, motilityOut);
     }
-    buffer.setChemotaxisOutgoing(i, motilityOut);
-    buffer.setOutgoing(i, diffusionOut + flowOut + motilityOut);
+    mover.finish(flowOut, diffusionOut, motilityOut);
+}
+
+void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
+                                    double motility, SpectraBuffer& buffer) {
+    // Whole amounts of the population move; an arriving amount keeps the
+    // genome its population had at this step.
+    class SpectraMover {
+    public:
+        SpectraMover(OrganismTransport& transport, Lattice3D& lattice, int i, double motility, SpectraBuffer& buffer)
+            : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer),
+              flat_(lattice.cursorIndex()),
+              population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
+              size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {}
+
+        void arriveWithFlow(PolymorphPopulation& from, uint64_t at, int j, double share) {
+            const double arriving = double(from.getOutflowCoefficient()) * from.getSize() * share;
+            if (arriving >= 1)
+                buffer_.addIncomingRecord(i_, transport_.snapshot(at, j, from), arriving, MigrantRecord::CARRIED);
+        }
+        void leaveWithFlow(double share, double& out) const {
+            const double leaving = size_ * mobile_ * share;
+            if (leaving >= 1) out += leaving;
+        }
+        void leaveByDiffusion(double diffusion, int neighbourCount, double& out) const {
+            if (size_ * mobile_ * diffusion >= 1) out = diffusion * neighbourCount * size_ * mobile_;
+        }
+        void arriveByDiffusion(PolymorphPopulation& from, uint64_t at, int j, double diffusion) {
+            const double arriving = from.getSize() * diffusion * double(from.getOutflowCoefficient());
+            if (arriving >= 1)
+                buffer_.addIncomingRecord(i_, transport_.snapshot(at, j, from), arriving, MigrantRecord::CARRIED);
+        }
+        void moveByMotility(double own, double& out) {
+            const int neighbourCount = lattice_.getNeighbourCount();
+            const double total = chemotaxisWeights(own, transport_.scores_, neighbourCount, transport_.weights_);
+            const PopulationGenome& genome = population_.getGenome();
+            const GeneticSpectrumVector* trait =
+                genome.getGenesCount(kChemotaxisType) > 0 ? &genome.getGene(kChemotaxisType, 0) : nullptr;
+            for (int k = 1; total > 0 && k <= neighbourCount; ++k) {
+                if (transport_.weights_[k] <= 0) continue;
+                const double moving = transport_.weights_[k] / total * motility_ * size_ * mobile_;
+                if (moving < 1) continue;
+                const uint64_t at = static_cast<uint64_t>(lattice_.neighbourIndex(k));
+                const int j = transport_.match(flat_, i_, k);
+                // Every buffer of the step is of this model's kind.
+                auto* target = static_cast<SpectraBuffer*>(lattice_.bufferAt(at));
+                if (j < 0 || target == nullptr) continue;
+                target->addIncomingRecord(j, transport_.snapshot(flat_, i_, population_), moving,
+                                          MigrantRecord::MOTILE);
+                // The movers carry the chemotaxis alleles of their population.
+                if (trait) {
+                    for (std::size_t v = 0; v < trait->getValues().size(); ++v)
+                        target->addIncomingByValue(j, trait->getValues()[v], moving * trait->getFrequencies()[v]);
+                }
+                out += moving;
+            }
+            if (out >= 1 && trait) {
+                for (std::size_t v = 0; v < trait->getValues().size(); ++v)
+                    buffer_.addOutgoingByValue(i_, trait->getValues()[v], out * trait->getFrequencies()[v]);
+            }
+        }
+        void finish(double flowOut, double diffusionOut, double motilityOut) {
+            buffer_.setChemotaxisOutgoing(i_, motilityOut);
+            buffer_.setOutgoing(i_, diffusionOut + flowOut + motilityOut);
+        }
+
+    private:
+        OrganismTransport& transport_;
+        Lattice3D& lattice_;
+        const int i_;
+        const double motility_;
+        SpectraBuffer& buffer_;
+        const uint64_t flat_;
+        PolymorphPopulation& population_;
+        const double size_;
+        const double mobile_;
+    };
+
+    SpectraMover mover(*this, lattice, i, motility, buffer);
+    moveAlongPaths(lattice, i, flow, diffusion, mover);
 }
 
 void OrganismTransport::moveGenotypes(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
                                       double motility, MonoPopBuffer& buffer) {
-    const uint64_t flat = lattice.cursorIndex();
-    Environment& cell = *lattice.cellAt(flat);
-    PolymorphPopulation& population = *cell.getCommunity().getPopulations()[i];
-    const double size = population.getSize();
-    const double mobile = population.getOutflowCoefficient();
-    const int neighbourCount = lattice.getNeighbourCount();
+    // Genotypes move one by one and take their share of what their
+    // population has taken up with them; chemotaxis costs the movers energy
+    // in the cell they reach.
+    class GenotypeMover {
+    public:
+        GenotypeMover(OrganismTransport& transport, Lattice3D& lattice, int i, double motility,
+                      MonoPopBuffer& buffer)
+            : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer),
+              flat_(lattice.cursorIndex()),
+              population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
+              size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {}
 
-    auto source = [&](int direction) -> PolymorphPopulation* {
-        const int64_t index = lattice.neighbourIndex(direction);
-        if (index < 0) return nullptr;
-        const int j = match(flat, i, direction);
-        Environment* neighbour = lattice.cellAt(static_cast<uint64_t>(index));
-        return neighbour && j >= 0 ? neighbour->getCommunity().getPopulations()[j] : nullptr;
-    };
-    // Genotypes of `from` arriving with the given share of its mobile organisms.
-    auto receive = [&](PolymorphPopulation& from, double share) {
-        double moved = 0;
-        for (const Genotype& genotype : from.getGenotypes()) {
-            const double arriving = double(from.getOutflowCoefficient()) * genotype.size * share;
-            if (arriving < 1) continue;
-            buffer.addIncomingGenotype(i, genotype, arriving);
-            moved += arriving;
-        }
-        buffer.addTakenShare(i, from, moved);
-    };
-
-    double flowOut = 0;
-    if (std::fabs(flow[0]) + std::fabs(flow[1]) + std::fabs(flow[2]) > 0) {
-        for (int axis = 0; axis < 3; ++axis) {
-            const float c = flow[axis];
-            if (axis > 0 && !(std::fabs(c) > 0)) continue;
-            const double share = std::fabs(c);
-            if (PolymorphPopulation* from = source(c >= 0 ? minusDirection(axis) : plusDirection(axis)))
-                receive(*from, share);
-            for (const Genotype& genotype : population.getGenotypes()) {
-                const double leaving = share * mobile * genotype.size;
+        void arriveWithFlow(PolymorphPopulation& from, uint64_t, int, double share) { receive(from, share); }
+        void leaveWithFlow(double share, double& out) {
+            for (const Genotype& genotype : population_.getGenotypes()) {
+                const double leaving = share * mobile_ * genotype.size;
                 if (leaving < 1) continue;
-                buffer.addOutgoingGenotype(i, genotype, leaving);
-                flowOut += leaving;
+                buffer_.addOutgoingGenotype(i_, genotype, leaving);
+                out += leaving;
             }
         }
-    }
-
-    double diffusionOut = 0;
-    if (diffusion > 0) {
-        for (const Genotype& genotype : population.getGenotypes()) {
-            if (diffusion * mobile * genotype.size < 1) continue;
-            const double leaving = diffusion * mobile * genotype.size * neighbourCount;
-            buffer.addOutgoingGenotype(i, genotype, leaving);
-            diffusionOut += leaving;
+        void leaveByDiffusion(double diffusion, int neighbourCount, double& out) {
+            for (const Genotype& genotype : population_.getGenotypes()) {
+                if (diffusion * mobile_ * genotype.size < 1) continue;
+                const double leaving = diffusion * mobile_ * genotype.size * neighbourCount;
+                buffer_.addOutgoingGenotype(i_, genotype, leaving);
+                out += leaving;
+            }
         }
-        for (int direction = 1; direction <= neighbourCount; ++direction) {
-            if (PolymorphPopulation* from = source(direction)) receive(*from, diffusion);
+        void arriveByDiffusion(PolymorphPopulation& from, uint64_t, int, double diffusion) {
+            receive(from, diffusion);
         }
-    }
-
-    double motilityOut = 0;
-    if (mobile * size >= 1) {
-        const double own = attractantScore(population, cell);
-        scoreNeighbours(lattice, population);
-        const std::vector<double>& nsTaken = population.getNSTaken();
-        const double capacity = population.getNSCapacity();
-        // Energy available for moving, per organism and unit of capacity; none
-        // without uptake of the first nonspecific substrate.
-        const double budget = !nsTaken.empty() && size * capacity > 0 ? nsTaken[0] / (size * capacity) : 0.0;
-        for (const Genotype& genotype : population.getGenotypes()) {
-            const std::vector<float>& trait = genotype.alleles[PopulationGenome::groupOfType(kChemotaxisType)];
-            if (trait.size() < 2) continue; // no chemotaxis power and base: the genotype does not steer
-            const float power = trait[0];
-            const float base = trait[1];
-            const float share = chemotaxisCost(power, base);
-            if (budget <= share) continue;
-            const double cost = double(share) * capacity;
-            const double threshold = (double(power) + 1) * own;
-            const double total = chemotaxisWeights(threshold, scores_, neighbourCount, weights_);
-            for (int k = 1; total > 0 && k <= neighbourCount; ++k) {
-                if (weights_[k] <= 0) continue;
-                const double moved = motility * weights_[k] / total * mobile * genotype.size;
-                if (moved < 1) continue;
-                const uint64_t at = static_cast<uint64_t>(lattice.neighbourIndex(k));
-                const int j = match(flat, i, k);
-                auto* target = dynamic_cast<MonoPopBuffer*>(lattice.bufferAt(at));
-                if (j < 0 || target == nullptr) continue;
-                buffer.addOutgoingGenotype(i, genotype, moved);
-                motilityOut += moved;
-                target->addIncomingGenotype(j, genotype, moved);
-                target->addTakenShare(j, population, moved);
-                std::vector<double>& energy = target->nsTakenCopies[j];
-                if (energy.empty()) continue;
-                energy[0] -= cost * moved;
-                if (energy[0] < 0) {
-                    std::cerr << "Somehow chemotaxis penalty for moving cell is greater than its energy budget! The "
-                                 "budget is set to zero\n";
-                    energy[0] = 0;
+        void moveByMotility(double own, double& out) {
+            const int neighbourCount = lattice_.getNeighbourCount();
+            const std::vector<double>& nsTaken = population_.getNSTaken();
+            const double capacity = population_.getNSCapacity();
+            // Energy available for moving, per organism and unit of capacity;
+            // none without uptake of the first nonspecific substrate.
+            const double budget =
+                !nsTaken.empty() && size_ * capacity > 0 ? nsTaken[0] / (size_ * capacity) : 0.0;
+            for (const Genotype& genotype : population_.getGenotypes()) {
+                const std::vector<float>& trait = genotype.alleles[PopulationGenome::groupOfType(kChemotaxisType)];
+                if (trait.size() < 2) continue; // no chemotaxis power and base: the genotype does not steer
+                const float power = trait[0];
+                const float base = trait[1];
+                const float share = chemotaxisCost(power, base);
+                if (budget <= share) continue;
+                const double cost = double(share) * capacity;
+                const double threshold = (double(power) + 1) * own;
+                const double total =
+                    chemotaxisWeights(threshold, transport_.scores_, neighbourCount, transport_.weights_);
+                for (int k = 1; total > 0 && k <= neighbourCount; ++k) {
+                    if (transport_.weights_[k] <= 0) continue;
+                    const double moved = motility_ * transport_.weights_[k] / total * mobile_ * genotype.size;
+                    if (moved < 1) continue;
+                    const uint64_t at = static_cast<uint64_t>(lattice_.neighbourIndex(k));
+                    const int j = transport_.match(flat_, i_, k);
+                    // Every buffer of the step is of this model's kind.
+                    auto* target = static_cast<MonoPopBuffer*>(lattice_.bufferAt(at));
+                    if (j < 0 || target == nullptr) continue;
+                    buffer_.addOutgoingGenotype(i_, genotype, moved);
+                    out += moved;
+                    target->addIncomingGenotype(j, genotype, moved);
+                    target->addTakenShare(j, population_, moved);
+                    std::vector<double>& energy = target->nsTakenCopies[j];
+                    if (energy.empty()) continue;
+                    energy[0] -= cost * moved;
+                    if (energy[0] < 0) {
+                        std::cerr << "Somehow chemotaxis penalty for moving cell is greater than its energy budget! "
+                                     "The budget is set to zero\n";
+                        energy[0] = 0;
+                    }
                 }
             }
         }
-    }
-
-    const double leaving = diffusionOut + flowOut + motilityOut;
-    if (size >= 1) {
-        auto reduce = [&](const std::vector<double>& taken, std::vector<double>& copy) {
-            for (std::size_t k = 0; k < taken.size() && k < copy.size(); ++k) copy[k] -= taken[k] / size * leaving;
-        };
-        if (static_cast<std::size_t>(i) < buffer.nsTakenCopies.size()) {
-            reduce(population.getNSTaken(), buffer.nsTakenCopies[i]);
-            reduce(population.getSSTaken(), buffer.ssTakenCopies[i]);
+        // The organisms that left take their share of the uptake with them.
+        void finish(double flowOut, double diffusionOut, double motilityOut) {
+            const double leaving = diffusionOut + flowOut + motilityOut;
+            if (size_ < 1) return;
+            auto reduce = [&](const std::vector<double>& taken, std::vector<double>& copy) {
+                for (std::size_t k = 0; k < taken.size() && k < copy.size(); ++k)
+                    copy[k] -= taken[k] / size_ * leaving;
+            };
+            if (static_cast<std::size_t>(i_) < buffer_.nsTakenCopies.size()) {
+                reduce(population_.getNSTaken(), buffer_.nsTakenCopies[i_]);
+                reduce(population_.getSSTaken(), buffer_.ssTakenCopies[i_]);
+            }
         }
-    }
+
+    private:
+        // Genotypes of `from` arriving with the given share of its mobile
+        // organisms.
+        void receive(PolymorphPopulation& from, double share) {
+            double moved = 0;
+            for (const Genotype& genotype : from.getGenotypes()) {
+                const double arriving = double(from.getOutflowCoefficient()) * genotype.size * share;
+                if (arriving < 1) continue;
+                buffer_.addIncomingGenotype(i_, genotype, arriving);
+                moved += arriving;
+            }
+            buffer_.addTakenShare(i_, from, moved);
+        }
+
+        OrganismTransport& transport_;
+        Lattice3D& lattice_;
+        const int i_;
+        const double motility_;
+        MonoPopBuffer& buffer_;
+        const uint64_t flat_;
+        PolymorphPopulation& population_;
+        const double size_;
+        const double mobile_;
+    };
+
+    GenotypeMover mover(*this, lattice, i, motility, buffer);
+    moveAlongPaths(lattice, i, flow, diffusion, mover);
 }

@@ -7,7 +7,6 @@
 
 #include "population/population_genome.h"
 
-class CellBuffer;
 class Environment;
 class Lattice3D;
 class MonoPopBuffer;
@@ -18,7 +17,8 @@ class SpectraBuffer;
 // N genes for, plus or minus the specific substrates of its S genes depending
 // on its trophic strategy (inhibitory strategies are repelled; the
 // semi-inhibitory one is attracted by its first SIS_ACT S genes and repelled
-// by those up to SIS_INH, by position in its S-gene list).
+// by those up to SIS_INH, by position in its S-gene list, both numbers taken
+// from the population's parameters).
 double attractantScore(const PolymorphPopulation& population, const Environment& cell);
 
 // Organisms moving between neighbouring cells during a lattice step: carried
@@ -40,9 +40,13 @@ public:
     void prepare(Lattice3D& lattice);
 
     // Moves population i of the lattice's cursor cell with the scaled flow,
-    // diffusion and motility of this population.
-    void movePopulation(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
-                        double motility, CellBuffer& buffer);
+    // diffusion and motility of this population, in the spectra model and in
+    // the genotype model. Every buffer of the lattice must be of the kind
+    // given here.
+    void moveSpectra(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion, double motility,
+                     SpectraBuffer& buffer);
+    void moveGenotypes(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
+                       double motility, MonoPopBuffer& buffer);
 
     // Position, in the neighbour of cell `flat` in `direction` (1..6), of the
     // population of the same kind as population i of that cell; -1 if none.
@@ -57,10 +61,10 @@ private:
     // The genome of population i of cell `flat` as it is during this step,
     // shared by every record of its organisms.
     std::shared_ptr<const PopulationGenome> snapshot(uint64_t flat, int i, const PolymorphPopulation& population);
-    void moveSpectra(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion, double motility,
-                     SpectraBuffer& buffer);
-    void moveGenotypes(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
-                       double motility, MonoPopBuffer& buffer);
+    // The paths organisms take, the same in both models: flow, diffusion,
+    // motility. The mover writes what moves along each into the buffers.
+    template <class Mover>
+    void moveAlongPaths(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion, Mover& mover);
     // Scores of the cursor's neighbours 1..neighbourCount for the population.
     void scoreNeighbours(const Lattice3D& lattice, const PolymorphPopulation& population);
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/settings.h"
 #include "strategies/fitness_landscape_files.h"
 #include "strategies/in_out_breeding_output.h"
 
@@ -15,7 +14,7 @@ constexpr double MARGIN = 0.0001;
 } // namespace
 
 InOutBreedingIncreaser::PopulationState* InOutBreedingIncreaser::currentState() {
-    const int index = Settings::CURRENT_POPULATION_INDEX;
+    const int index = growth_->populationIndex;
     if (lastUsed_ < populations_.size() && populations_[lastUsed_].index == index) return &populations_[lastUsed_];
     for (std::size_t i = 0; i < populations_.size(); ++i) {
         if (populations_[i].index == index) {
@@ -27,7 +26,7 @@ InOutBreedingIncreaser::PopulationState* InOutBreedingIncreaser::currentState() 
 }
 
 void InOutBreedingIncreaser::loadLandscape() {
-    const int index = Settings::CURRENT_POPULATION_INDEX;
+    const int index = growth_->populationIndex;
     const FitnessLandscape& landscape = sharedFitnessLandscape(index);
     if (PopulationState* state = currentState()) {
         state->landscape = &landscape;
@@ -41,7 +40,7 @@ void InOutBreedingIncreaser::writeFitnessView(int phase) {
     const PopulationState* state = currentState();
     if (state == nullptr) return;
     const std::string path =
-        fitnessViewFileName(resolveOutputPrefix(), state->index, Settings::GROWTH_COUNTER);
+        fitnessViewFileName(resolveOutputPrefix(), state->index, growth_->growthCounter);
     writeFitnessViewFile(path, *state->landscape, phase);
 }
 
@@ -64,7 +63,7 @@ double InOutBreedingIncreaser::increase(double amount, int nN, int, int, const s
     double h = 0.0;
     if (static_cast<long>(alleles.size()) - nN >= 2) {
         const FitnessLandscape& landscape = *state->landscape;
-        const int64_t counter = Settings::GROWTH_COUNTER;
+        const int64_t counter = growth_->growthCounter;
         const PhaseChoice phase = landscape.phaseAt(counter);
         double centreDistance2 = 0.0;
         h = landscape.value(phase.index, alleles[nN], alleles[nN + 1], centreDistance2);
@@ -90,7 +89,7 @@ double InOutBreedingIncreaser::increase(double amount, int nN, int, int, const s
     // landscape divides by it once more.
     double s = 0.0;
     for (int i = 0; i < nN; ++i) {
-        s += nsUptake[substrateOf[i]] / populationSize / Settings::CURRENT_CCONS_NSP * h;
+        s += nsUptake[substrateOf[i]] / populationSize / growth_->nsCapacity * h;
     }
     const double a = amount;
     const double result =

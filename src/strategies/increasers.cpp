@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/settings.h"
 
 namespace {
 
@@ -42,21 +41,21 @@ inline double sumSpecific(int nN, int nS, const std::vector<float>& alleles,
 
 namespace {
 
-float computePenalty(int genes) {
-    const float k = Settings::PENALTY_K;
-    const float n = Settings::PENALTY_N;
-    const float g = static_cast<float>(genes) / static_cast<float>(Settings::PENALTY_MAX_GENES);
+float computePenalty(const PenaltyParameters& penalty, int genes) {
+    const float k = penalty.k;
+    const float n = penalty.n;
+    const float g = static_cast<float>(genes) / static_cast<float>(penalty.maxGenes);
     const float top = std::pow(g / k, n);
     const float inverseK = static_cast<float>(1.0 / static_cast<double>(k));
     const float inverseN = static_cast<float>(1.0 / static_cast<double>(n));
     const float base = std::pow(inverseK, n) - 1.0f;
     const float k2 = static_cast<float>(1.0 / static_cast<double>(std::pow(base, inverseN)));
-    return top / (std::pow(g / k2, n) + 1.0f) * Settings::PENALTY_MAX_LEVEL;
+    return top / (std::pow(g / k2, n) + 1.0f) * penalty.maxLevel;
 }
 
 // The three powers cost far more than the rest of a penalised strategy, and
 // the genotypes of one population all share their gene count: the last value
-// is kept and reused while the gene count and the settings are unchanged.
+// is kept and reused while the gene count and the parameters are unchanged.
 struct PenaltyMemo {
     int genes = -1;
     float k = 0;
@@ -68,13 +67,12 @@ struct PenaltyMemo {
 
 } // namespace
 
-float geneNumberPenalty(int nN, int nS, int nP) {
+float geneNumberPenalty(const PenaltyParameters& penalty, int nN, int nS, int nP) {
     thread_local PenaltyMemo memo;
     const int genes = nN + nS + nP;
-    if (genes != memo.genes || Settings::PENALTY_K != memo.k || Settings::PENALTY_N != memo.n ||
-        Settings::PENALTY_MAX_LEVEL != memo.maxLevel || Settings::PENALTY_MAX_GENES != memo.maxGenes) {
-        memo = {genes, Settings::PENALTY_K, Settings::PENALTY_N, Settings::PENALTY_MAX_LEVEL,
-                Settings::PENALTY_MAX_GENES, computePenalty(genes)};
+    if (genes != memo.genes || penalty.k != memo.k || penalty.n != memo.n || penalty.maxLevel != memo.maxLevel ||
+        penalty.maxGenes != memo.maxGenes) {
+        memo = {genes, penalty.k, penalty.n, penalty.maxLevel, penalty.maxGenes, computePenalty(penalty, genes)};
     }
     return memo.penalty;
 }
@@ -115,7 +113,7 @@ double SemiInhibitoryIncreaser::increase(double amount, int nN, int nS, int, con
 
     // Activators are the leading run of S genes on substrates below SIS_ACT;
     // the first gene outside that range and every gene after it inhibit.
-    const int activatorLimit = Settings::SIS_ACT;
+    const int activatorLimit = parameters().semiInhibitory.activators;
     double sa = 0.0;
     double si = 0.0;
     int j = nN;
@@ -138,8 +136,8 @@ double LiebigIncreaser::increase(double amount, int nN, int nS, int, const std::
     if (!canGrow(amount)) return 0.0;
     const double a = amount;
     const double p = populationSize;
-    const double k = Settings::LIEBIG_K;
-    const double c = Settings::LIEBIG_C;
+    const double k = parameters().liebig.k;
+    const double c = parameters().liebig.c;
 
     double f = 1.0;
     for (int i = 0; i < nN; ++i) {
@@ -166,7 +164,7 @@ double LiebigIncreaserPenalty::increase(double amount, int nN, int nS, int nP, c
     const double a = amount;
     const double p = populationSize;
 
-    // The constants stay at the default Liebig values whatever the settings say.
+    // The constants stay at the default Liebig values whatever the parameters say.
     double f = 1.0;
     for (int i = 0; i < nN; ++i) {
         const double x = nsUptake[substrateOf[i]] / p;
@@ -180,7 +178,7 @@ double LiebigIncreaserPenalty::increase(double amount, int nN, int nS, int nP, c
         const double q2 = x / (w + 5.0);
         f = f * (q1 * q1 + 1.0) / (q2 * q2 + 1.0);
     }
-    const double penalty = static_cast<double>(geneNumberPenalty(nN, nS, nP));
+    const double penalty = static_cast<double>(geneNumberPenalty(parameters().penalty, nN, nS, nP));
     return survivors((f * a + a - a * p * static_cast<double>(kDeath)) - penalty * a);
 }
 
@@ -195,6 +193,6 @@ double PaloxIncreaserPenalty::increase(double amount, int nN, int nS, int nP, co
     const double sn = sumNonspecific(nN, alleles, substrateOf, nsUptake, p);
     const double ss = sumSpecific(nN, nS, alleles, substrateOf, ssUptake, p);
     const double grown = std::sqrt(ss * sn) * a + a;
-    const double penalty = static_cast<double>(geneNumberPenalty(nN, nS, nP));
+    const double penalty = static_cast<double>(geneNumberPenalty(parameters().penalty, nN, nS, nP));
     return survivors((grown - grown * grown * static_cast<double>(kDeath)) - penalty * a);
 }

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "core/model_parameters.h"
 #include "microcosm/increaser.h"
+#include "strategies/model_bound_strategy.h"
 
 // The built-in trophic strategies. All are stateless; every population gets
 // its own object from the trophic registry.
@@ -31,10 +33,10 @@ public:
                     double populationSize) override;
 };
 
-// The leading S genes whose substrate number is below Settings::SIS_ACT
-// activate (SA), every S gene from the first other one on inhibits (SI):
+// The leading S genes whose substrate number is below the semi-inhibitory
+// activator count (SIS_ACT) activate (SA), every S gene from the first other one on inhibits (SI):
 // G = sqrt(SA*SN)*a + a, R = G - SI*G, result R - R*R*kDeath.
-class SemiInhibitoryIncreaser : public Increaser {
+class SemiInhibitoryIncreaser : public Increaser, public ModelBoundStrategy {
 public:
     double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
                     const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
@@ -42,9 +44,9 @@ public:
                     double populationSize) override;
 };
 
-// Product of saturating factors, one per gene, with k = Settings::LIEBIG_K and
-// c = Settings::LIEBIG_C: F*a + a - a*P*kDeath.
-class LiebigIncreaser : public Increaser {
+// Product of saturating factors, one per gene, with the Liebig constants
+// k = LIEBIG_K and c = LIEBIG_C: F*a + a - a*P*kDeath.
+class LiebigIncreaser : public Increaser, public ModelBoundStrategy {
 public:
     double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
                     const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
@@ -54,7 +56,7 @@ public:
 
 // The Liebig factors with the fixed constants k = 5, c*k = 4, minus the
 // gene-number penalty.
-class LiebigIncreaserPenalty : public Increaser {
+class LiebigIncreaserPenalty : public Increaser, public ModelBoundStrategy {
 public:
     double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
                     const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
@@ -63,7 +65,7 @@ public:
 };
 
 // G = sqrt(SS*SN)*a + a, result G - G*G*kDeath minus the gene-number penalty.
-class PaloxIncreaserPenalty : public Increaser {
+class PaloxIncreaserPenalty : public Increaser, public ModelBoundStrategy {
 public:
     double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
                     const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
@@ -72,6 +74,6 @@ public:
 };
 
 // Share of a genotype lost to carrying nN + nS + nP genes: a Hill curve of
-// order Settings::PENALTY_N that reaches Settings::PENALTY_MAX_LEVEL at
-// Settings::PENALTY_MAX_GENES genes. Computed in single precision.
-float geneNumberPenalty(int nN, int nS, int nP);
+// order penalty.n that reaches penalty.maxLevel at penalty.maxGenes genes.
+// Computed in single precision.
+float geneNumberPenalty(const PenaltyParameters& penalty, int nN, int nS, int nP);

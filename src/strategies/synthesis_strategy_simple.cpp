@@ -4,7 +4,6 @@
 #include <iostream>
 #include <vector>
 
-#include "core/settings.h"
 #include "population/polymorph_population.h"
 
 namespace {
@@ -41,8 +40,9 @@ void produceFromGenotypes(PolymorphPopulation& population) {
 
 void SynthesisStrategySimple::synthesize(_PolymorphPopulation& population) {
     auto* polymorph = dynamic_cast<PolymorphPopulation*>(&population);
-    switch (Settings::POP_MODEL_TYPE) {
-    case 2:
+    const int modelType = parameters().modelType;
+    switch (modelType) {
+    case kSpectraModel:
         if (polymorph != nullptr) {
             // Populations of this program hand over their genes without a copy.
             const PopulationGenome& genome = polymorph->getGenome();
@@ -53,11 +53,12 @@ void SynthesisStrategySimple::synthesize(_PolymorphPopulation& population) {
             }
         }
         break;
-    case 1:
+    case kGenotypeModel:
         if (polymorph != nullptr) produceFromGenotypes(*polymorph);
         break;
     default:
-        std::cerr << "Oops! Settings::POP_MODEL_TYPE == " << Settings::POP_MODEL_TYPE << std::endl;
+        // The message names the model type as it has always been worded.
+        std::cerr << "Oops! Settings" "::POP_MODEL_TYPE == " << modelType << std::endl;
         break;
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "microcosm/synthesis_strategy.h"
+#include "strategies/model_bound_strategy.h"
 
 // The default synthesis strategy: each P gene makes the population produce
 // its substrate in proportion to its size, its CPROD and the gene's mean
-// allele value.
-class SynthesisStrategySimple : public SynthesisStrategy {
+// allele value. How the genes are read depends on the model type.
+class SynthesisStrategySimple : public SynthesisStrategy, public ModelBoundStrategy {
 public:
     void synthesize(_PolymorphPopulation& population) override;
 };

@@ -1,10 +1,9 @@
 #include "support/capture_stderr.h"
-#include "support/settings_snapshot.h"
 
 #include "driver/orv_processor.h"
 #include "core/random_generator.h"
 #include "core/script_stop.h"
-#include "core/settings.h"
+#include "core/model_parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +21,14 @@ protected:
     }
 
     OrvProcessor3D processor;
-
-private:
-    SettingsSnapshot settings_;
 };
 
 TEST_F(DeclarationTest, DefaultsHoldWithoutDeclarations) {
-    EXPECT_EQ(Settings::POP_MODEL_TYPE, 2);
-    EXPECT_EQ(Settings::PENALTY_MAX_GENES, 30);
-    EXPECT_FLOAT_EQ(Settings::PENALTY_K, 0.37f);
-    EXPECT_DOUBLE_EQ(Settings::LIEBIG_C, 0.8);
-    EXPECT_FLOAT_EQ(Settings::BETA_DISP_NS, 0.1f);
+    EXPECT_EQ(processor.parameters.modelType, 2);
+    EXPECT_EQ(processor.parameters.penalty.maxGenes, 30);
+    EXPECT_FLOAT_EQ(processor.parameters.penalty.k, 0.37f);
+    EXPECT_DOUBLE_EQ(processor.parameters.liebig.c, 0.8);
+    EXPECT_FLOAT_EQ(processor.parameters.beta.ns.dispersion, 0.1f);
     EXPECT_EQ(processor.runParameters.antiviscosity, 1u);
     EXPECT_EQ(processor.declarations.dimension, 3);
 }
@@ -42,13 +38,13 @@ TEST_F(DeclarationTest, KeysAndSynonymsSetTheirMembers) {
              "SIS_INH=4", "BETA_DISP_SP = 0.25", "DIFR = 0.125", "ANTIVISCOSITY = 4", "HOR_PROBABILITY = 0.5",
              "HGT_SS_PROB = 0.25", "GL_SP_PROB = 0.75", "GENE_LOSS_PROBABILITY = 0.01",
              "MERVA_TOLKASH_C3 = 9", "VOLUMEX = 3", "// PENALTY_K = 1", "MUT_DENSITY : 9"});
-    EXPECT_DOUBLE_EQ(Settings::MUT_DENSITY, 5);
-    EXPECT_DOUBLE_EQ(Settings::LIEBIG_K, 7.5);
-    EXPECT_EQ(Settings::SIS_ACT, 3); // the later synonym wins
-    EXPECT_EQ(Settings::SIS_INH, 4);
-    EXPECT_FLOAT_EQ(Settings::BETA_DISP_SP, 0.25f);
-    EXPECT_FLOAT_EQ(Settings::PENALTY_K, 0.37f); // commented out
-    EXPECT_DOUBLE_EQ(Settings::MERVA_TOLKASH_C3, 9);
+    EXPECT_DOUBLE_EQ(processor.parameters.mutationDensity, 5);
+    EXPECT_DOUBLE_EQ(processor.parameters.liebig.k, 7.5);
+    EXPECT_EQ(processor.parameters.semiInhibitory.activators, 3); // the later synonym wins
+    EXPECT_EQ(processor.parameters.semiInhibitory.inhibitors, 4);
+    EXPECT_FLOAT_EQ(processor.parameters.beta.sp.dispersion, 0.25f);
+    EXPECT_FLOAT_EQ(processor.parameters.penalty.k, 0.37f); // commented out
+    EXPECT_DOUBLE_EQ(processor.parameters.mervaTolkash.c3, 9);
     EXPECT_DOUBLE_EQ(processor.runParameters.diffusionRate, 0.125);
     EXPECT_EQ(processor.runParameters.antiviscosity, 4u);
     EXPECT_FLOAT_EQ(processor.runParameters.hgtProbability, 0.5f);
@@ -62,13 +58,13 @@ TEST_F(DeclarationTest, MalformedValuesStopTheRun) {
         SCOPED_TRACE(line);
         EXPECT_THROW(declare({line}), ScriptStop);
     }
-    EXPECT_EQ(Settings::PENALTY_MAX_GENES, 30);
+    EXPECT_EQ(processor.parameters.penalty.maxGenes, 30);
 }
 
 TEST_F(DeclarationTest, MinimumPopulationSizeStaysFixed) {
     CaptureStderr err;
     declare({"MIN_POP_SIZE = 10", "MIN_P_SIZE = 5"});
-    EXPECT_EQ(Settings::MIN_POP_SIZE, 10);
+    EXPECT_EQ(kMinPopulationSize, 10);
     EXPECT_EQ(err.text(), "Warning! The minimum population size is fixed at 10; the declared 5 is not used.\n");
 }
 

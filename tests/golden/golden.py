@@ -78,6 +78,16 @@ def prepare(run_dir, script_path, plugins):
             shutil.copy(Path(plugins) / (target + ".so"), run_dir / "plugin" / kind / (target + ".so"))
 
 
+# The plug-in libraries prepare() installs are inputs of a run, built from
+# their sources by whatever compiler the build uses; the run never writes
+# there. They are not outputs, so they are neither hashed nor compared.
+INSTALLED_PLUGINS = "plugin/"
+
+
+def is_output(name):
+    return not name.startswith(INSTALLED_PLUGINS)
+
+
 def digest(data, run_dir):
     # The run directory's own path (a plug-in's location, say) differs from
     # one scratch directory to the next.
@@ -116,8 +126,9 @@ def run_model(ident, model, binary, plugins, extra_args=(), keep=None):
         done = subprocess.run(args, cwd=run_dir, stdin=subprocess.DEVNULL, capture_output=True, timeout=1800)
         files = {"<stdout>": digest(done.stdout, run_dir), "<stderr>": digest(done.stderr, run_dir)}
         for path in sorted(run_dir.rglob("*")):
-            if path.is_file():
-                files[path.relative_to(run_dir).as_posix()] = digest(path.read_bytes(), run_dir)
+            name = path.relative_to(run_dir).as_posix()
+            if path.is_file() and is_output(name):
+                files[name] = digest(path.read_bytes(), run_dir)
         if keep:
             shutil.copytree(run_dir, keep, dirs_exist_ok=True)
         return {"<exit status>": str(done.returncode), **summarise(files)}
@@ -143,6 +154,7 @@ def check(ident, binary, plugins, extra_args, keep):
     if expected is None:
         print(f"no hashes for {ident} in {TABLE}; run scripts/golden-update", file=sys.stderr)
         return 1
+    expected = {name: value for name, value in expected.items() if is_output(name)}
     actual = run_model(ident, models[ident], binary, plugins, extra_args, keep)
     differences = []
     for name in sorted(set(expected) | set(actual)):

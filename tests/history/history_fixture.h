@@ -20,7 +20,6 @@
 #include "space/lattice.h"
 #include "space/substrates_set.h"
 #include "support/capture_stderr.h"
-#include "support/settings_snapshot.h"
 
 namespace history_fixtures {
 
@@ -68,8 +67,8 @@ private:
 // "Ace", a registry with the declared populations, and every cell a copy of
 // the registry with its own sizes. The history reads all of it.
 struct SmallModel {
-    SmallModel(uint64_t nx, uint64_t ny, uint64_t nz, float volume = 2e-3f)
-        : lattice(nx, ny, nz, 3),
+    SmallModel(uint64_t nx, uint64_t ny, uint64_t nz, float volume = 2e-3f, int modelType = kSpectraModel)
+        : parameters(fixtures::modelType(modelType)), lattice(nx, ny, nz, 3, modelType), registry(parameters),
           substrates(1, {1}, 1, {1}, volume, {"Glc"}, {"Ace"}),
           totalVolume(volume) {}
 
@@ -130,11 +129,12 @@ struct SmallModel {
             for (uint64_t y = 0; y < lattice.getSizeY(); ++y)
                 for (uint64_t z = 0; z < lattice.getSizeZ(); ++z) {
                     history->recordCell(x, y, z, cell(x, y, z));
-                    if (Settings::POP_MODEL_TYPE == 1) history->recordSpectra(x, y, z, cell(x, y, z));
+                    if (parameters.genotypeModel()) history->recordSpectra(x, y, z, cell(x, y, z));
                 }
         ++stepCounter;
     }
 
+    ModelParameters parameters;
     Lattice3D lattice;
     Community registry;
     SubstratesSet substrates;

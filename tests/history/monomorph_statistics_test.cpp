@@ -24,14 +24,13 @@ const std::string kNoGenes = "No such genes" + spaces(7);
 
 class MonomorphFiles : public ScratchDirectory {
 protected:
-    SettingsSnapshot settings;
-    fixtures::ModelType monomorph{1};
+    const ModelParameters monomorph = fixtures::modelType(kGenotypeModel);
 };
 
 TEST_F(MonomorphFiles, PopulationSnapshotLayout) {
     // One N gene with two alleles and one S gene: genotypes of 100 and 200.
     PolymorphPopulation population(
-        1, 1, 300, genome({gene(0, 0, {1.2345678f, 2.3456789f}, {1, 2})}, {gene(0, 1, {3})}), fixtures::traits());
+        monomorph, 1, 1, 300, genome({gene(0, 0, {1.2345678f, 2.3456789f}, {1, 2})}, {gene(0, 1, {3})}), fixtures::traits());
     ASSERT_EQ(population.getGenotypes().size(), 2u);
     std::ostringstream living;
     writeMonomorphPopulation(living, population, 5);
@@ -79,7 +78,7 @@ protected:
 
     PolymorphPopulation& alpha() { return *model.cell(0, 0, 0).getCommunity().getPopulations()[0]; }
 
-    SmallModel model{1, 1, 2};
+    SmallModel model{1, 1, 2, 2e-3f, kGenotypeModel};
     CaptureStdout out;
 };
 

@@ -12,7 +12,6 @@
 #include "population/population_fixtures.h"
 #include "space/environment.h"
 #include "support/capture_stderr.h"
-#include "support/settings_snapshot.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ bool declare(Community& registry, const PopulationGenome& g, double size) {
 }
 
 TEST(Community, SecondDeclarationOfAKnownIdentifierIsRefusedWithItsDiagnostic) {
-    Community registry;
+    Community registry{defaults};
     ASSERT_TRUE(declare(registry, genome({gene(0, 0, {1})}), 100));
     // Same strategies and gene numbers, other allele values: the same kind.
     const PopulationGenome again = genome({gene(0, 0, {7})});
@@ -47,11 +46,11 @@ TEST(Community, SecondDeclarationOfAKnownIdentifierIsRefusedWithItsDiagnostic) {
 }
 
 TEST(Community, GenomeFormMakesANewPopulationOrMergesIntoTheKnownOne) {
-    Environment cell(substrates(), 1e-3f);
+    Environment cell(defaults, substrates(), 1e-3f);
     Community& community = cell.getCommunity();
     PopulationTraits modelTraits = traits();
     modelTraits.productionRate = 0.1; // not a single-precision value
-    PolymorphPopulation model(1, 1, 100, genome({gene(0, 0)}), modelTraits);
+    PolymorphPopulation model(defaults, 1, 1, 100, genome({gene(0, 0)}), modelTraits);
 
     EXPECT_EQ(community.addNewPopulation(genome({gene(0, 0, {1})}), 300, model), 1);
     ASSERT_EQ(community.getPopulationCount(), 1);
@@ -72,14 +71,14 @@ TEST(Community, GenomeFormMakesANewPopulationOrMergesIntoTheKnownOne) {
 }
 
 TEST(Community, CopiesJoinTheListsOfTheirKindAndPhagesAreNoOrganisms) {
-    Environment source(substrates(), 1e-3f);
+    Environment source(defaults, substrates(), 1e-3f);
     Community& sourceCommunity = source.getCommunity();
-    PolymorphPopulation model(1, 1, 100, genome({gene(0, 0)}), traits());
+    PolymorphPopulation model(defaults, 1, 1, 100, genome({gene(0, 0)}), traits());
     sourceCommunity.addNewPopulation(genome({gene(0, 0)}), 100, model);
     sourceCommunity.addInfectedPopulation(genome({gene(0, 0)}), 50, model, {gene(1, 4)}, 5);
     sourceCommunity.addPhagePopulation({gene(2, 4)}, 1e6);
 
-    Environment target(substrates(), 1e-3f);
+    Environment target(defaults, substrates(), 1e-3f);
     Community& community = target.getCommunity();
     for (PolymorphPopulation* population : sourceCommunity.getPopulations()) {
         PolymorphPopulation* copy = community.addCopy(7, *population, &target);
@@ -110,8 +109,8 @@ public:
 };
 
 TEST(Community, CopyOfAnUnknownKindIsRefused) {
-    Community community;
-    StrangePopulation strange(1, 1, 100, genome({gene(0, 0)}), traits());
+    Community community{defaults};
+    StrangePopulation strange(defaults, 1, 1, 100, genome({gene(0, 0)}), traits());
     CaptureStderr err;
     EXPECT_EQ(community.addCopy(10, strange, nullptr), nullptr);
     EXPECT_EQ(err.text(), "Bad type ID! Population was not added\n");
@@ -119,10 +118,10 @@ TEST(Community, CopyOfAnUnknownKindIsRefused) {
 }
 
 TEST(Community, CellCopyOfAMixedRegistryTakesTheGivenSizes) {
-    Community registry;
+    Community registry{defaults};
     declare(registry, genome({gene(0, 0)}), 100);
-    Environment somewhere(substrates(), 1e-3f);
-    registry.addCopy(5, InfectedPolymorphPopulation(&somewhere, 5, genome({gene(0, 0)}), traits(), {gene(1, 4)},
+    Environment somewhere(defaults, substrates(), 1e-3f);
+    registry.addCopy(5, InfectedPolymorphPopulation(defaults, &somewhere, 5, genome({gene(0, 0)}), traits(), {gene(1, 4)},
                                                     0.5f, 0, 1),
                      nullptr);
     registry.addPhagePopulation({gene(1, 4)}, 1e3);
@@ -145,30 +144,30 @@ TEST(Community, CellCopyOfAMixedRegistryTakesTheGivenSizes) {
 }
 
 TEST(Community, GrowAllTellsTheGrowthCodeWhichPopulationItGrows) {
-    SettingsSnapshot settings;
-    Environment cell(substrates(), 1e-3f);
+    Environment cell(defaults, substrates(), 1e-3f);
     Community& community = cell.getCommunity();
-    PolymorphPopulation model(1, 1, 100, genome({gene(0, 0)}), traits());
+    PolymorphPopulation model(defaults, 1, 1, 100, genome({gene(0, 0)}), traits());
     community.addNewPopulation(genome({gene(0, 0)}), 100, model);
     community.addPhagePopulation({gene(0, 4)}, 10); // dies at its growth
     community.addNewPopulation(genome({}, {gene(0, 1)}), 200, model);
 
+    GrowthContext growth;
     std::vector<int> seen;
     for (int i : {0, 2}) {
-        useStrategy(*community.getPopulations()[i], [&seen](double amount, const Floats&) {
-            seen.push_back(Settings::CURRENT_POPULATION_INDEX);
+        useStrategy(*community.getPopulations()[i], [&seen, &growth](double amount, const Floats&) {
+            seen.push_back(growth.populationIndex);
             return amount * 2;
         });
     }
-    Settings::GROWTH_COUNTER = 5;
-    community.growAll(community.getTotalSize());
+    growth.growthCounter = 5;
+    community.growAll(community.getTotalSize(), 1, growth);
     EXPECT_EQ(seen, (std::vector<int>{0, 2}));
-    EXPECT_EQ(Settings::GROWTH_COUNTER, 6);
+    EXPECT_EQ(growth.growthCounter, 6);
     EXPECT_EQ(community.getSizes(), (std::vector<double>{200, 0, 400}));
 }
 
 TEST(Community, PrintCodesNumbersPopulationsFromOne) {
-    Community registry;
+    Community registry{defaults};
     declare(registry, genome({gene(0, 0)}), 100);
     declare(registry, genome({}, {gene(0, 1)}, {}, {gene(2, 3)}), 100);
     std::ostringstream out;

@@ -11,7 +11,6 @@
 #include "population/genetics_model.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"
-#include "support/settings_snapshot.h"
 
 namespace {
 
@@ -114,9 +113,9 @@ protected:
         cell_.getCommunity().addNewPopulation(genome, size, *registry_.getPopulations().back());
         return *cell_.getCommunity().getPopulations().back();
     }
-    SettingsSnapshot settings_;
-    Community registry_;
-    Environment cell_{GeneticsModel::substrates(), 1e-3f};
+    ModelParameters parameters_;
+    Community registry_{parameters_};
+    Environment cell_{parameters_, GeneticsModel::substrates(), 1e-3f};
 };
 
 TEST_F(RandomGeneLossTest, ASingleGeneGroupLosesItsGene) {
@@ -148,8 +147,7 @@ TEST_F(RandomGeneLossTest, NothingIsMadeWithoutGenesLeftOrOrganismsEnough) {
 }
 
 TEST_F(RandomGeneLossTest, RunsOfSeveralGenesLeaveAtLeastOneGene) {
-    Settings::BETA_MEAN_SS = 0.5f;
-    Settings::BETA_DISP_SS = 0.2f;
+    parameters_.beta.ss = {0.5f, 0.2f};
     PolymorphPopulation& source = declare(fixtures::genome({gene(0, 0)}, {gene(0, 1), gene(1, 1), gene(2, 1)}), 1e9);
     int made = 0;
     for (int round = 0; round < 30; ++round) {

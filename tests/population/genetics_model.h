@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model_parameters.h"
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "population/population_genome.h"
@@ -31,7 +32,7 @@ struct GeneticsModel : EventSink {
     // One cell per entry of `sizes`, each holding the registry's populations
     // with those sizes.
     void buildLattice(const std::vector<std::vector<double>>& sizes) {
-        lattice = std::make_unique<Lattice3D>(sizes.size(), 1, 1, 1);
+        lattice = std::make_unique<Lattice3D>(sizes.size(), 1, 1, 1, parameters.modelType);
         for (uint64_t x = 0; x < sizes.size(); ++x) {
             auto community = std::make_unique<Community>(declaredCommunity, sizes[x]);
             lattice->setCell(x, 0, 0, std::make_unique<Environment>(std::move(community), substrates(), 1e-3f));
@@ -57,7 +58,9 @@ struct GeneticsModel : EventSink {
         return found ? ::findRegistryIndex(declaredCommunity, found->getCommunity(), cellIndex) : -1;
     }
 
-    Community declaredCommunity;
+    // Declared before the registry, which keeps a reference to them.
+    ModelParameters parameters;
+    Community declaredCommunity{parameters};
     std::unique_ptr<Lattice3D> lattice;
     ActiveRegion region;
     int step = 7;

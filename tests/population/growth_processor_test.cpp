@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/orv_processor.h"
 #include "population/population_fixtures.h"
 #include "space/environment.h"
 #include "support/capture_stderr.h"
@@ -16,39 +15,42 @@ namespace {
 
 using namespace fixtures;
 
-Environment cell() { return Environment(SubstratesSet(2, {1, 1}, 2, {1, 1}, 1e-3f), 1e-3f); }
+Environment cell(const ModelParameters& parameters) {
+    return Environment(parameters, SubstratesSet(2, {1, 1}, 2, {1, 1}, 1e-3f), 1e-3f);
+}
 
 double identity(double amount, const Floats&) { return amount; }
 
 TEST(GrowthProcessor, PopulationBelowMinimumSizeDoesNotChange) {
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 9.5, genome({gene(0, 0, {1, 2}, {0.5f, 0.5f})}), traits());
+    Environment environment = cell(defaults);
+    PolymorphPopulation population(defaults, &environment, 9.5, genome({gene(0, 0, {1, 2}, {0.5f, 0.5f})}), traits());
     population.getNSTaken()[0] = 1e9;
     std::vector<IncreaseCall> calls;
     useStrategy(population, [](double amount, const Floats&) { return 100 * amount; }, &calls);
-    population.grow(0);
+    growOnce(population, 0);
     EXPECT_DOUBLE_EQ(population.getSize(), 9.5);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(population.getGenome().getGene(0, 0).getFrequencies(), (Floats{0.5f, 0.5f}));
 }
 
 TEST(GrowthProcessor, SelectionGivesEachAlleleItsShareOfTheNewSize) {
-    Environment environment = cell();
+    Environment environment = cell(defaults);
     PopulationTraits t = traits(4, 8);
-    PolymorphPopulation population(&environment, 100, genome({gene(0, 0, {1, 2}, {0.5f, 0.5f})}), t);
+    PolymorphPopulation population(defaults, &environment, 100, genome({gene(0, 0, {1, 2}, {0.5f, 0.5f})}), t);
     population.getNSTaken()[0] = 20;
     population.getSSTaken()[1] = 40;
     std::vector<IncreaseCall> calls;
     useStrategy(population, [](double amount, const Floats& alleles) { return alleles[0] == 2 ? 2 * amount : amount; },
                 &calls);
-    Settings::CURRENT_CCONS_NSP = 0;
-    population.grow(0);
+    GrowthContext growth;
+    growth.nsCapacity = 0;
+    population.grow(0, 0, growth);
 
     EXPECT_DOUBLE_EQ(population.getSize(), 150);
     const Floats& frequencies = population.getGenome().getGene(0, 0).getFrequencies();
     EXPECT_FLOAT_EQ(frequencies[0], 1.0f / 3);
     EXPECT_FLOAT_EQ(frequencies[1], 2.0f / 3);
-    EXPECT_DOUBLE_EQ(Settings::CURRENT_CCONS_NSP, 4);
+    EXPECT_DOUBLE_EQ(growth.nsCapacity, 4);
 
     ASSERT_EQ(calls.size(), 2u);
     const IncreaseCall& call = calls[1];
@@ -66,12 +68,12 @@ TEST(GrowthProcessor, SelectionGivesEachAlleleItsShareOfTheNewSize) {
 }
 
 TEST(GrowthProcessor, CombinationsAreEnumeratedLastGeneFastestNGenesBeforeSGenes) {
-    Environment environment = cell();
-    PolymorphPopulation population(
+    Environment environment = cell(defaults);
+    PolymorphPopulation population(defaults,
         &environment, 100, genome({gene(0, 0, {1, 2}, {0.25f, 0.75f})}, {gene(1, 1, {3, 4}, {0.5f, 0.5f})}), traits());
     std::vector<IncreaseCall> calls;
     useStrategy(population, identity, &calls);
-    population.grow(0);
+    growOnce(population, 0);
 
     const std::vector<Floats> alleles{{1, 3}, {1, 4}, {2, 3}, {2, 4}};
     const std::vector<double> amounts{12.5, 12.5, 37.5, 37.5};
@@ -87,11 +89,11 @@ TEST(GrowthProcessor, CombinationsAreEnumeratedLastGeneFastestNGenesBeforeSGenes
 }
 
 TEST(GrowthProcessor, EachAlleleCollectsTheGrowthOfEveryCombinationCarryingIt) {
-    Environment environment = cell();
+    Environment environment = cell(defaults);
     // Three genes of 2, 3 and 2 alleles; every value is unique to its gene.
     const std::vector<Floats> values{{1, 2}, {10, 20, 30}, {100, 200}};
     const std::vector<Floats> frequencies{{0.4f, 0.6f}, {0.2f, 0.3f, 0.5f}, {0.9f, 0.1f}};
-    PolymorphPopulation population(&environment, 1000,
+    PolymorphPopulation population(defaults, &environment, 1000,
                                    genome({gene(0, 0, values[0], frequencies[0]), gene(1, 0, values[1], frequencies[1])},
                                           {gene(0, 1, values[2], frequencies[2])}),
                                    traits());
@@ -103,7 +105,7 @@ TEST(GrowthProcessor, EachAlleleCollectsTheGrowthOfEveryCombinationCarryingIt) {
                     return results.back();
                 },
                 &calls);
-    population.grow(0);
+    growOnce(population, 0);
 
     ASSERT_EQ(calls.size(), 12u);
     EXPECT_EQ(calls[5].alleles, (Floats{1, 30, 200}));
@@ -134,20 +136,20 @@ TEST(GrowthProcessor, EachAlleleCollectsTheGrowthOfEveryCombinationCarryingIt) {
 }
 
 TEST(GrowthProcessor, TotalBelowMinimumSetsSizeButKeepsFrequencies) {
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 100, genome({gene(0, 0, {1, 2}, {0.5f, 0.5f})}), traits());
+    Environment environment = cell(defaults);
+    PolymorphPopulation population(defaults, &environment, 100, genome({gene(0, 0, {1, 2}, {0.5f, 0.5f})}), traits());
     useStrategy(population, [](double, const Floats& alleles) { return alleles[0] == 2 ? 3.0 : 1.0; });
-    population.grow(0);
+    growOnce(population, 0);
     EXPECT_DOUBLE_EQ(population.getSize(), 4);
     EXPECT_EQ(population.getGenome().getGene(0, 0).getFrequencies(), (Floats{0.5f, 0.5f}));
 }
 
 TEST(GrowthProcessor, PopulationWithOnlyProductionGenesGrowsAsOneGenotype) {
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 100, genome({}, {}, {gene(1, 2, {1, 2}, {0.5f, 0.5f})}), traits());
+    Environment environment = cell(defaults);
+    PolymorphPopulation population(defaults, &environment, 100, genome({}, {}, {gene(1, 2, {1, 2}, {0.5f, 0.5f})}), traits());
     std::vector<IncreaseCall> calls;
     useStrategy(population, [](double amount, const Floats&) { return amount + 5; }, &calls);
-    population.grow(0);
+    growOnce(population, 0);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_DOUBLE_EQ(calls[0].amount, 100);
     EXPECT_TRUE(calls[0].alleles.empty());
@@ -157,15 +159,15 @@ TEST(GrowthProcessor, PopulationWithOnlyProductionGenesGrowsAsOneGenotype) {
 }
 
 TEST(GrowthProcessor, MonomorphModelGrowsEveryGenotype) {
-    ModelType model(1);
-    Environment environment = cell();
-    PolymorphPopulation population(
+    const ModelParameters parameters = modelType(1);
+    Environment environment = cell(parameters);
+    PolymorphPopulation population(parameters,
         &environment, 100,
         genome({gene(1, 0, {1, 2}, {0.5f, 0.5f})}, {gene(0, 1, {3}, {1})}, {gene(1, 2, {7}, {1})}), traits());
     ASSERT_EQ(population.getGenotypes().size(), 2u);
     std::vector<IncreaseCall> calls;
     useStrategy(population, [](double amount, const Floats& alleles) { return alleles[0] * amount; }, &calls);
-    population.grow(0);
+    growOnce(population, 0);
 
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].alleles, (Floats{2, 3}));
@@ -176,11 +178,11 @@ TEST(GrowthProcessor, MonomorphModelGrowsEveryGenotype) {
 }
 
 TEST(GrowthProcessor, UnsupportedModelTypeLeavesNoGenotypesSoThePopulationDies) {
-    ModelType model(3);
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 100, genome({gene(0, 0)}), traits());
+    const ModelParameters parameters = modelType(3);
+    Environment environment = cell(parameters);
+    PolymorphPopulation population(parameters, &environment, 100, genome({gene(0, 0)}), traits());
     useStrategy(population, identity);
-    population.grow(0);
+    growOnce(population, 0);
     EXPECT_DOUBLE_EQ(population.getSize(), 0);
 }
 
@@ -205,22 +207,20 @@ private:
 };
 
 TEST(GrowthProcessor, MonomorphScheduleIsLoadedAtStepOneAndFiresEveryStep) {
-    ModelType model(1);
+    const ModelParameters parameters = modelType(1);
     ScratchDirectory scratch;
-    const int savedStep = OrvProcessor3D::getInstance().stepCounter;
-    OrvProcessor3D::getInstance().stepCounter = 1;
     {
         std::ofstream file("mutations3.txt");
         file << "step genotype group position value low width high probability share\n"
              << "-1 0 0 0 2 0 0.25 10 1 0.5\n"
              << "1 0 0 0 -1 0 0.25 10 1 0.5\n";
     }
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 100, genome({gene(0, 0, {1}, {1})}), traits());
+    Environment environment = cell(parameters);
+    PolymorphPopulation population(parameters, &environment, 100, genome({gene(0, 0, {1}, {1})}), traits());
     population.setIndex(3);
     useStrategy(population, identity);
 
-    population.grow(0);
+    growOnce(population, 0, 1);
     const GrowthProcessor& processor = *population.getGrowthProcessor();
     ASSERT_EQ(processor.getMutationSchedule().size(), 2u);
     EXPECT_FLOAT_EQ(processor.getMutationSchedule()[1].value, -1); // random choices are not kept
@@ -237,17 +237,15 @@ TEST(GrowthProcessor, MonomorphScheduleIsLoadedAtStepOneAndFiresEveryStep) {
     EXPECT_LE(genotypes[2].alleles[0][0], 1.75f);
     EXPECT_DOUBLE_EQ(population.getSize(), 100);
 
-    OrvProcessor3D::getInstance().stepCounter = 2; // only the every-step event fires
-    population.grow(0);
+    growOnce(population, 0, 2); // only the every-step event fires
     EXPECT_EQ(genotypes.size(), 3u);
     EXPECT_DOUBLE_EQ(genotypes[0].size, 12.5);
     EXPECT_DOUBLE_EQ(genotypes[1].size, 62.5);
-    OrvProcessor3D::getInstance().stepCounter = savedStep;
 }
 
 TEST(GrowthProcessor, UnknownStrategyIsReported) {
     CaptureStderr err;
-    GrowthProcessor processor("NOT_A_STRATEGY");
+    GrowthProcessor processor(defaults, "NOT_A_STRATEGY");
     EXPECT_FALSE(processor.hasStrategy());
     EXPECT_EQ(err.text(), "No such increaser: NOT_A_STRATEGY\tno Processor has been created\n");
 }

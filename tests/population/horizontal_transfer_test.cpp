@@ -13,7 +13,6 @@
 #include "population/phage_polymorph_population.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"
-#include "support/settings_snapshot.h"
 
 namespace {
 
@@ -187,9 +186,8 @@ protected:
         cell_.getCommunity().addNewPopulation(genome, size, *registry_.getPopulations().back());
         return *cell_.getCommunity().getPopulations().back();
     }
-    SettingsSnapshot settings_;
-    Community registry_;
-    Environment cell_{GeneticsModel::substrates(), 1e-3f};
+    Community registry_{fixtures::defaults};
+    Environment cell_{fixtures::defaults, GeneticsModel::substrates(), 1e-3f};
 };
 
 TEST_F(RandomTransferTest, NothingToTransferMeansNoEvent) {

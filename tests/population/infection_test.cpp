@@ -11,7 +11,6 @@
 #include "population/phage_polymorph_population.h"
 #include "population/population_fixtures.h"
 #include "space/environment.h"
-#include "support/settings_snapshot.h"
 
 namespace {
 
@@ -36,9 +35,9 @@ protected:
         return *community().getPhagePopulations().back();
     }
 
-    SettingsSnapshot settings_;
-    Environment cell_{SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f};
-    PolymorphPopulation model_{1, 0, 100, genome({gene(0, 0)}), traits()};
+    Environment cell_{defaults, SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f};
+    GrowthContext growth_;
+    PolymorphPopulation model_{defaults, 1, 0, 100, genome({gene(0, 0)}), traits()};
 };
 
 TEST_F(InfectionTest, HostAndPhagesOfABillionInfectTwoHundredThousand) {
@@ -66,7 +65,7 @@ TEST_F(InfectionTest, ImmunityGeneOfThePhageNumberProtects) {
     };
     for (const Case c : {Case{2, false}, Case{1, true}}) {
         SCOPED_TRACE(c.phageNumber);
-        Environment cell(SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f);
+        Environment cell(defaults, SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f);
         Community& community = cell.getCommunity();
         community.addNewPopulation(genome({gene(0, 0)}, {}, {}, {gene(2, 3)}), 1e9, model_);
         community.addPhagePopulation({gene(c.phageNumber, 4, {10})}, 1e9);
@@ -139,7 +138,7 @@ TEST_F(InfectionTest, BurstReleasesPhagesInProportionToVirulence) {
     InfectedPolymorphPopulation& infected = *community().addInfectedPopulation(
         host.getGenome(), 1000, host, {gene(3, 4, {10, 20}, {0.5f, 0.5f}, "V")}, 0);
     infected.setLysisFraction(0.1f);
-    infected.grow(0);
+    growOnce(infected, 0);
 
     const double burst = double(0.1f) * 1000;
     EXPECT_DOUBLE_EQ(infected.getSize(), 1000 - burst);
@@ -163,7 +162,7 @@ TEST_F(InfectionTest, NoBurstOfFewerThanTenOrganisms) {
     InfectedPolymorphPopulation& infected =
         *community().addInfectedPopulation(host.getGenome(), 99, host, {gene(3, 4, {10})}, 0);
     infected.setLysisFraction(0.1f);
-    infected.grow(0);
+    growOnce(infected, 0);
     EXPECT_DOUBLE_EQ(infected.getSize(), 99);
     EXPECT_TRUE(community().getPhagePopulations().empty());
 }
@@ -174,9 +173,9 @@ TEST_F(InfectionTest, PhagePopulationsOfTenOrFewerDie) {
     };
     for (const Case c : {Case{10, 0}, Case{10.5, 10.5}, Case{3, 0}}) {
         SCOPED_TRACE(c.size);
-        PhagePolymorphPopulation phage(&cell_, c.size, genome({}), PhagePolymorphPopulation::phageTraits(),
+        PhagePolymorphPopulation phage(defaults, &cell_, c.size, genome({}), PhagePolymorphPopulation::phageTraits(),
                                        {gene(0, 4)});
-        phage.grow(1e9);
+        growOnce(phage, 1e9);
         EXPECT_DOUBLE_EQ(phage.getSize(), c.after);
     }
 }
@@ -187,8 +186,8 @@ TEST_F(InfectionTest, LysisDecisionsRepeatUnderAScriptSeed) {
         std::vector<float> fractions;
         for (int i = 0; i < 60; ++i) {
             // A host that did not grow: no lysis until a draw says so.
-            InfectedPolymorphPopulation infected(&cell_, 5, genome({}), traits(), {gene(0, 4)}, 0, 0, 1);
-            infected.grow(0);
+            InfectedPolymorphPopulation infected(defaults, &cell_, 5, genome({}), traits(), {gene(0, 4)}, 0, 0, 1);
+            growOnce(infected, 0);
             fractions.push_back(infected.getLysisFraction());
         }
         return fractions;
@@ -204,19 +203,19 @@ TEST_F(InfectionTest, CellStepGrowsThenInfectsAndTheNewPopulationBurstsWholeAtIt
     PolymorphPopulation& host = addHost(genome({gene(0, 0)}), 1e9);
     useStrategy(host, [](double amount, const Floats&) { return amount * 2; });
     PhagePolymorphPopulation& phage = addPhage(1, 1e9);
-    const int64_t rounds = Settings::GROWTH_COUNTER;
+    const int64_t rounds = growth_.growthCounter;
 
-    const std::vector<InfectedPolymorphPopulation*>& made = cell_.step();
+    const std::vector<InfectedPolymorphPopulation*>& made = cell_.step(1, growth_);
     ASSERT_EQ(made.size(), 1u);
     InfectedPolymorphPopulation& infected = *made[0];
     expectClose(infected.getSize(), 4e5); // met the grown host of 2e9
     EXPECT_FLOAT_EQ(infected.getLysisFraction(), 1);
-    EXPECT_EQ(Settings::GROWTH_COUNTER, rounds + 1);
+    EXPECT_EQ(growth_.growthCounter, rounds + 1);
     EXPECT_EQ(cell_.nsDemand, Floats{0});
     const double phagesBefore = phage.getSize();
 
     useStrategy(infected, [](double amount, const Floats&) { return amount; });
-    EXPECT_TRUE(cell_.step().empty()); // the new infections merge into it
+    EXPECT_TRUE(cell_.step(2, growth_).empty()); // the new infections merge into it
     // Every infected organism burst and released 10,000 phages into the
     // existing phage population; what is left are this step's infections,
     // one per phage used, due to burst whole at their first growth.

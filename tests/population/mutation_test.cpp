@@ -12,7 +12,6 @@
 #include "population/community.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"
-#include "support/settings_snapshot.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ PolymorphPopulation& declare(Community& community, const PopulationGenome& genom
 }
 
 TEST(ReportMutation, MutatesTheGeneAndDescribesIt) {
-    Community community;
+    Community community{fixtures::defaults};
     PolymorphPopulation& population = declare(community, fixtures::genome({gene(0, 0)}, {gene(1, 1)}), 1000);
     EXPECT_EQ(reportMutation(population, 1, 1, 0, 5, 0.25f),
               "Mutation: gene 1 (type 1) from 0 to 5 position were transfered 25%");
@@ -43,24 +42,22 @@ TEST(ReportMutation, MutatesTheGeneAndDescribesIt) {
 }
 
 TEST(MutantShare, IsTenTimesTheDensityOverTheSizeWithinItsBounds) {
-    SettingsSnapshot settings;
-    Settings::MUT_DENSITY = 1e5;
     struct Case {
         double size;
         float share;
     };
     const Case cases[] = {{1e7, 0.1f}, {100, 1.0f}, {1e6, 1.0f}, {2e6, 0.5f}, {1e13, 1e-6f}, {0, 1.0f}};
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(mutantShare(c.size), c.share) << c.size;
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(mutantShare(1e5, c.size), c.share) << c.size;
 }
 
 class RandomMutationTest : public ::testing::Test {
 protected:
-    SettingsSnapshot settings_;
-    Community cell_;
+    ModelParameters parameters_;
+    Community cell_{parameters_};
 };
 
 TEST_F(RandomMutationTest, MutatesOneGeneOfAPopulationWithItsShare) {
-    Settings::MUT_DENSITY = 1e5;
+    parameters_.mutationDensity = 1e5;
     // One gene per group, each with the single value 1 and bounds [2, 3], so
     // that the new value is always a new allele.
     auto bounded = [](int number, int type) {

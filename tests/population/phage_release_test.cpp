@@ -7,6 +7,7 @@
 
 #include "population/community.h"
 #include "population/phage_polymorph_population.h"
+#include "population/population_fixtures.h"
 #include "space/environment.h"
 #include "support/capture_stderr.h"
 
@@ -14,8 +15,8 @@ namespace {
 
 class AddPhageTest : public ::testing::Test {
 protected:
-    Community registry_;
-    Environment cell_{SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f};
+    Community registry_{fixtures::defaults};
+    Environment cell_{fixtures::defaults, SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f};
 };
 
 TEST_F(AddPhageTest, PutsPhagesIntoTheRegistryAndTheCellAndNamesThemAfterTheCell) {

@@ -18,12 +18,12 @@ namespace {
 using namespace fixtures;
 
 // A cell with two nonspecific and one specific substrate.
-Environment cell() { return Environment(SubstratesSet(2, {1, 1}, 1, {1}, 1e-3f), 1e-3f); }
+Environment cell(const ModelParameters& parameters) { return Environment(parameters, SubstratesSet(2, {1, 1}, 1, {1}, 1e-3f), 1e-3f); }
 
 TEST(PolymorphPopulation, RegisterDemandSetsDemandOfItsGenesAndAddsItToTheCell) {
-    Environment environment = cell();
-    PolymorphPopulation first(&environment, 1e6, genome({gene(0, 0)}, {gene(0, 1)}), traits());
-    PolymorphPopulation second(&environment, 2e6, genome({gene(0, 0)}), traits());
+    Environment environment = cell(defaults);
+    PolymorphPopulation first(defaults, &environment, 1e6, genome({gene(0, 0)}, {gene(0, 1)}), traits());
+    PolymorphPopulation second(defaults, &environment, 2e6, genome({gene(0, 0)}), traits());
     first.registerDemand();
     second.registerDemand();
 
@@ -36,8 +36,8 @@ TEST(PolymorphPopulation, RegisterDemandSetsDemandOfItsGenesAndAddsItToTheCell) 
 }
 
 TEST(PolymorphPopulation, TakingIsLimitedByCapacityTimesSize) {
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 10, genome({gene(0, 0)}, {gene(0, 1)}), traits(10, 10));
+    Environment environment = cell(defaults);
+    PolymorphPopulation population(defaults, &environment, 10, genome({gene(0, 0)}, {gene(0, 1)}), traits(10, 10));
     struct Case {
         const char* kind;
         std::vector<double>& taken;
@@ -55,7 +55,7 @@ TEST(PolymorphPopulation, TakingIsLimitedByCapacityTimesSize) {
 }
 
 TEST(PolymorphPopulation, ConsumeOwnProductsMovesProductsOnlyOfConsumedSubstrates) {
-    Environment environment = cell();
+    Environment environment = cell(defaults);
     struct Case {
         const char* name;
         PopulationGenome genome;
@@ -67,7 +67,7 @@ TEST(PolymorphPopulation, ConsumeOwnProductsMovesProductsOnlyOfConsumedSubstrate
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PolymorphPopulation population(&environment, 10, c.genome, traits(10, 10));
+        PolymorphPopulation population(defaults, &environment, 10, c.genome, traits(10, 10));
         population.getNSTaken()[1] = 2000;
         population.getSSTaken()[0] = 95;
         population.setProduced(0, 30);
@@ -81,8 +81,8 @@ TEST(PolymorphPopulation, ConsumeOwnProductsMovesProductsOnlyOfConsumedSubstrate
 }
 
 TEST(PolymorphPopulation, ReleaseAddsLastProductionThenComputesTheNextAndConsumesAfterGrowth) {
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 1000, genome({gene(0, 0)}, {gene(0, 1)}, {gene(0, 2)}),
+    Environment environment = cell(defaults);
+    PolymorphPopulation population(defaults, &environment, 1000, genome({gene(0, 0)}, {gene(0, 1)}, {gene(0, 2)}),
                                    traits(10, 1e12));
     useStrategy(population, [](double amount, const Floats&) { return amount; });
 
@@ -91,7 +91,7 @@ TEST(PolymorphPopulation, ReleaseAddsLastProductionThenComputesTheNextAndConsume
     EXPECT_DOUBLE_EQ(population.getSSProduced()[0], 1000 * 1e7);
     EXPECT_TRUE(population.isReleased());
 
-    population.grow(0);
+    growOnce(population, 0);
     EXPECT_TRUE(population.isGrown());
     population.releaseProducts(); // releases 1e10 molecules, then consumes the new production itself
     const double added = 1e10 / (1e-3f * 6.02e23 * 0.001f);
@@ -121,19 +121,19 @@ TEST(PolymorphPopulation, DescribeCodeListsMaskBitsPerSubstrateThenTheOtherMasks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Environment environment(c.substrates, 1);
-        PolymorphPopulation population(&environment, 100, c.genome, traits());
+        Environment environment(defaults, c.substrates, 1);
+        PolymorphPopulation population(defaults, &environment, 100, c.genome, traits());
         EXPECT_EQ(population.describeCode(), c.code);
     }
 }
 
 TEST(PolymorphPopulation, SusceptibleUnlessImmuneToThePhageType) {
-    Environment environment = cell();
+    Environment environment = cell(defaults);
     const std::vector<GeneticSpectrumVector> type3{gene(3, 4)}, type2{gene(2, 4)};
-    PolymorphPopulation immune(&environment, 100, genome({gene(0, 0)}, {}, {}, {gene(1, 3), gene(3, 3)}), traits());
-    PolymorphPopulation plain(&environment, 100, genome({gene(0, 0)}), traits());
-    InfectedPolymorphPopulation infected(&environment, 100, genome({gene(0, 0)}), traits(), type2, 0.5f, 0, 1);
-    PhagePolymorphPopulation phage(&environment, 100, genome({}), PhagePolymorphPopulation::phageTraits(), type2);
+    PolymorphPopulation immune(defaults, &environment, 100, genome({gene(0, 0)}, {}, {}, {gene(1, 3), gene(3, 3)}), traits());
+    PolymorphPopulation plain(defaults, &environment, 100, genome({gene(0, 0)}), traits());
+    InfectedPolymorphPopulation infected(defaults, &environment, 100, genome({gene(0, 0)}), traits(), type2, 0.5f, 0, 1);
+    PhagePolymorphPopulation phage(defaults, &environment, 100, genome({}), PhagePolymorphPopulation::phageTraits(), type2);
 
     EXPECT_FALSE(immune.isSusceptible(type3));
     EXPECT_TRUE(immune.isSusceptible(type2));
@@ -146,9 +146,9 @@ TEST(PolymorphPopulation, SusceptibleUnlessImmuneToThePhageType) {
 }
 
 TEST(PolymorphPopulation, MetabolicGeneOutsideTheCellsSubstratesIsRefusedAtConstruction) {
-    Environment environment = cell();
+    Environment environment = cell(defaults);
     CaptureStderr err;
-    PolymorphPopulation population(&environment, 1000, genome({gene(0, 0), gene(5, 0)}, {}, {gene(1, 2)}),
+    PolymorphPopulation population(defaults, &environment, 1000, genome({gene(0, 0), gene(5, 0)}, {}, {gene(1, 2)}),
                                    traits());
     EXPECT_NE(err.text().find("N gene 6"), std::string::npos) << err.text();
     EXPECT_NE(err.text().find("P gene 2"), std::string::npos) << err.text();
@@ -159,7 +159,7 @@ TEST(PolymorphPopulation, MetabolicGeneOutsideTheCellsSubstratesIsRefusedAtConst
     population.registerDemand(); // the valid gene still declares its demand
     EXPECT_GT(environment.nsDemand[0], 0);
     population.releaseProducts();
-    population.grow(0);
+    growOnce(population, 0);
     EXPECT_DOUBLE_EQ(population.getSize(), 1000);
 
     CaptureStderr copyErr; // reported once, not again by every copy
@@ -169,42 +169,42 @@ TEST(PolymorphPopulation, MetabolicGeneOutsideTheCellsSubstratesIsRefusedAtConst
 }
 
 TEST(PolymorphPopulation, PopulationWithoutMetabolicGenesOrKnownStrategyDoesNotGrow) {
-    Environment environment = cell();
-    PolymorphPopulation geneless(&environment, 1000, genome({}, {}, {}, {gene(1, 3)}), traits());
+    Environment environment = cell(defaults);
+    PolymorphPopulation geneless(defaults, &environment, 1000, genome({}, {}, {}, {gene(1, 3)}), traits());
     EXPECT_EQ(geneless.getGrowthProcessor(), nullptr);
     EXPECT_EQ(geneless.getSynthesisStrategy(), nullptr);
     EXPECT_TRUE(geneless.getNSTaken().empty());
     geneless.releaseProducts();
     EXPECT_TRUE(geneless.isReleased());
-    geneless.grow(0);
+    growOnce(geneless, 0);
     EXPECT_DOUBLE_EQ(geneless.getSize(), 1000);
 
     CaptureStderr err;
-    PolymorphPopulation unknown(&environment, 1000, genome({gene(0, 0)}), traits(10, 10, "NOPE"));
+    PolymorphPopulation unknown(defaults, &environment, 1000, genome({gene(0, 0)}), traits(10, 10, "NOPE"));
     EXPECT_EQ(err.text(), "No such increaser: NOPE\tno Processor has been created\n");
     unknown.getNSTaken()[0] = 1e6;
-    unknown.grow(0);
+    growOnce(unknown, 0);
     EXPECT_DOUBLE_EQ(unknown.getSize(), 1000);
     EXPECT_FLOAT_EQ(unknown.getRelativeGrowth(), 0);
 }
 
 TEST(PolymorphPopulation, GrowRecordsRelativeGrowthAndADeadPopulationStaysAtZero) {
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 100, genome({gene(0, 0)}), traits());
+    Environment environment = cell(defaults);
+    PolymorphPopulation population(defaults, &environment, 100, genome({gene(0, 0)}), traits());
     useStrategy(population, [](double amount, const Floats&) { return 3 * amount; });
-    population.grow(1e9);
+    growOnce(population, 1e9);
     EXPECT_DOUBLE_EQ(population.getSize(), 300);
     EXPECT_FLOAT_EQ(population.getRelativeGrowth(), 2);
 
     population.setSize(0);
-    population.grow(1e9);
+    growOnce(population, 1e9);
     EXPECT_FLOAT_EQ(population.getRelativeGrowth(), 0);
 }
 
 TEST(PolymorphPopulation, CopyWithSizeKeepsTheTemplateButMakesItsOwnObjects) {
-    ModelType model(1);
-    Environment environment = cell();
-    PolymorphPopulation source(2, 1, 100, genome({gene(0, 0, {1, 2}, {0.5f, 0.5f})}), traits(3, 4));
+    const ModelParameters parameters = modelType(1);
+    Environment environment = cell(parameters);
+    PolymorphPopulation source(parameters, 2, 1, 100, genome({gene(0, 0, {1, 2}, {0.5f, 0.5f})}), traits(3, 4));
     source.setIndex(4);
     source.setSynthesisStrategy("SIMPLE");
     source.setEnvironment(&environment);
@@ -227,15 +227,15 @@ TEST(PolymorphPopulation, CopyWithSizeKeepsTheTemplateButMakesItsOwnObjects) {
     EXPECT_DOUBLE_EQ(copy.getGenotypes()[1].size, 20);
 
     // A transfer template has no processor; its copies do.
-    PolymorphPopulation transferTemplate(2, 1, &environment, 100, genome({gene(0, 0)}), traits());
+    PolymorphPopulation transferTemplate(parameters, 2, 1, &environment, 100, genome({gene(0, 0)}), traits());
     EXPECT_EQ(transferTemplate.getGrowthProcessor(), nullptr);
     PolymorphPopulation fromTemplate(transferTemplate, 50);
     EXPECT_NE(fromTemplate.getGrowthProcessor(), nullptr);
 }
 
 TEST(PolymorphPopulation, SetSynthesisStrategyRecordsNameAndIdInTheGenome) {
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 100, genome({gene(0, 0)}), traits());
+    Environment environment = cell(defaults);
+    PolymorphPopulation population(defaults, &environment, 100, genome({gene(0, 0)}), traits());
     population.getGenome().setID([&] {
         GenomeID id = population.getGenome().getID();
         id.synthesisStrategyId = 7;
@@ -254,11 +254,11 @@ TEST(PolymorphPopulation, SetSynthesisStrategyRecordsNameAndIdInTheGenome) {
 }
 
 TEST(PolymorphPopulation, MisusedAppendSubpopulationIsReportedPerKind) {
-    Environment environment = cell();
+    Environment environment = cell(defaults);
     const std::vector<GeneticSpectrumVector> phageGenes{gene(0, 4)};
-    PolymorphPopulation plain(&environment, 100, genome({gene(0, 0)}), traits());
-    InfectedPolymorphPopulation infected(&environment, 100, genome({gene(0, 0)}), traits(), phageGenes, 0.5f, 0, 1);
-    PhagePolymorphPopulation phage(&environment, 100, genome({}), PhagePolymorphPopulation::phageTraits(), phageGenes);
+    PolymorphPopulation plain(defaults, &environment, 100, genome({gene(0, 0)}), traits());
+    InfectedPolymorphPopulation infected(defaults, &environment, 100, genome({gene(0, 0)}), traits(), phageGenes, 0.5f, 0, 1);
+    PhagePolymorphPopulation phage(defaults, &environment, 100, genome({}), PhagePolymorphPopulation::phageTraits(), phageGenes);
     const std::string wrong = "Wrong append subpopulation, use inherited classes: Infected or Phage\n";
 
     struct Case {
@@ -285,10 +285,10 @@ TEST(PolymorphPopulation, MisusedAppendSubpopulationIsReportedPerKind) {
 }
 
 TEST(PolymorphPopulation, InfectedAndPhagePopulationsKeepTheirExtraFieldsInCopies) {
-    Environment environment = cell();
+    Environment environment = cell(defaults);
     const std::vector<GeneticSpectrumVector> phageGenes{gene(2, 4, {10, 20}, {0.5f, 0.5f}, "V")};
-    InfectedPolymorphPopulation grown(&environment, 100, genome({gene(0, 0)}), traits(), phageGenes, 0.5f, 7, 1);
-    InfectedPolymorphPopulation shrunk(&environment, 100, genome({gene(0, 0)}), traits(), phageGenes, -0.1f, 7, 1);
+    InfectedPolymorphPopulation grown(defaults, &environment, 100, genome({gene(0, 0)}), traits(), phageGenes, 0.5f, 7, 1);
+    InfectedPolymorphPopulation shrunk(defaults, &environment, 100, genome({gene(0, 0)}), traits(), phageGenes, -0.1f, 7, 1);
     EXPECT_FLOAT_EQ(grown.getLysisFraction(), 1);
     EXPECT_FLOAT_EQ(grown.getRelativeGrowth(), 0.5f);
     EXPECT_FLOAT_EQ(shrunk.getLysisFraction(), 0); // the host did not grow
@@ -299,7 +299,7 @@ TEST(PolymorphPopulation, InfectedAndPhagePopulationsKeepTheirExtraFieldsInCopie
     EXPECT_FLOAT_EQ(infectedCopy.getLysisFraction(), 1);
     EXPECT_EQ(infectedCopy.getPhageGenes().size(), 1u);
 
-    PhagePolymorphPopulation phage(&environment, 1e6, genome({}), PhagePolymorphPopulation::phageTraits(), phageGenes);
+    PhagePolymorphPopulation phage(defaults, &environment, 1e6, genome({}), PhagePolymorphPopulation::phageTraits(), phageGenes);
     EXPECT_EQ(phage.getPhageType(), 2);
     EXPECT_EQ(phage.getGrowthProcessor(), nullptr);
     EXPECT_FLOAT_EQ(phage.getOutflowCoefficient(), 1);
@@ -310,13 +310,13 @@ TEST(PolymorphPopulation, InfectedAndPhagePopulationsKeepTheirExtraFieldsInCopie
 }
 
 TEST(PolymorphPopulation, DescribeListsTheSpectraOfEachKind) {
-    Environment environment = cell();
+    Environment environment = cell(defaults);
     const std::vector<GeneticSpectrumVector> phageGenes{gene(0, 4, {10}, {1}, "V")};
     const PopulationGenome host = genome({gene(0, 0, {1, 2}, {0.5f, 0.5f}, "n")}, {}, {}, {gene(1, 3, {1}, {1}, "i")},
                                          {gene(0, 5, {3}, {1}, "c")});
-    PolymorphPopulation plain(&environment, 100, host, traits());
-    InfectedPolymorphPopulation infected(&environment, 100, host, traits(), phageGenes, 0.5f, 0, 1);
-    PhagePolymorphPopulation phage(&environment, 100, genome({}), PhagePolymorphPopulation::phageTraits(), phageGenes);
+    PolymorphPopulation plain(defaults, &environment, 100, host, traits());
+    InfectedPolymorphPopulation infected(defaults, &environment, 100, host, traits(), phageGenes, 0.5f, 0, 1);
+    PhagePolymorphPopulation phage(defaults, &environment, 100, genome({}), PhagePolymorphPopulation::phageTraits(), phageGenes);
 
     EXPECT_EQ(plain.describe(), "Polymorph:\t# n\t(1, 0.5)\t(2, 0.5)\t# i\t(1, 1)\t# c\t(3, 1)");
     EXPECT_EQ(infected.describe(), "Infected:\t# n\t(1, 0.5)\t(2, 0.5)\t# i\t(1, 1)\t# V\t(10, 1)\t# c\t(3, 1)");
@@ -324,9 +324,9 @@ TEST(PolymorphPopulation, DescribeListsTheSpectraOfEachKind) {
 }
 
 TEST(PolymorphPopulation, AddGenotypeMergesEqualAllelesWithinTolerance) {
-    ModelType model(1);
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 100, genome({gene(0, 0, {1})}), traits());
+    const ModelParameters parameters = modelType(1);
+    Environment environment = cell(parameters);
+    PolymorphPopulation population(parameters, &environment, 100, genome({gene(0, 0, {1})}), traits());
     ASSERT_EQ(population.getGenotypes().size(), 1u);
 
     Genotype close;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "microcosm/increaser.h"
 #include "population/growth_processor.h"
 #include "population/polymorph_population.h"
@@ -73,20 +73,25 @@ private:
 
 inline void useStrategy(PolymorphPopulation& population, ScriptedIncreaser::Rule rule,
                         std::vector<IncreaseCall>* calls = nullptr) {
-    population.setGrowthProcessor(
-        std::make_unique<GrowthProcessor>("SCRIPTED", std::make_unique<ScriptedIncreaser>(std::move(rule), calls)));
+    population.setGrowthProcessor(std::make_unique<GrowthProcessor>(
+        population.getParameters(), "SCRIPTED", std::make_unique<ScriptedIncreaser>(std::move(rule), calls)));
 }
 
-// Sets the population model for one test and restores it afterwards.
-class ModelType {
-public:
-    explicit ModelType(int type) : previous_(Settings::POP_MODEL_TYPE) { Settings::POP_MODEL_TYPE = type; }
-    ~ModelType() { Settings::POP_MODEL_TYPE = previous_; }
-    ModelType(const ModelType&) = delete;
-    ModelType& operator=(const ModelType&) = delete;
+// The parameters of a script that declares none of them (spectra model).
+inline const ModelParameters defaults{};
 
-private:
-    int previous_;
-};
+// One growth of the population in iteration `step`, with a growth context of
+// its own.
+inline void growOnce(PolymorphPopulation& population, double cellTotal = 0, int step = 0) {
+    GrowthContext growth;
+    population.grow(cellTotal, step, growth);
+}
+
+// The defaults with another model type.
+inline ModelParameters modelType(int type) {
+    ModelParameters parameters;
+    parameters.modelType = type;
+    return parameters;
+}
 
 } // namespace fixtures

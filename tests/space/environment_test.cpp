@@ -20,7 +20,7 @@ double demandOf(double organisms) { return float(double(PolymorphPopulation::DEM
 double molecules(float c, float v) { return double(v * c) * 6.02e23 * double(0.001f); }
 
 TEST(Environment, DemandAddsUpPerSubstrateAndIgnoresEntriesBeyondTheCell) {
-    Environment environment(SubstratesSet(2, {1, 2}, 1, {3}, 5), 0.25f);
+    Environment environment(defaults, SubstratesSet(2, {1, 2}, 1, {3}, 5), 0.25f);
     EXPECT_FLOAT_EQ(environment.substrates.volume, 0.25f);
     EXPECT_FLOAT_EQ(environment.volume, 0.25f);
     environment.addNSDemand({1, 2});
@@ -57,8 +57,8 @@ TEST(Environment, UptakeServesEveryPopulationFromTheSameConcentrationsScaledByTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Environment cell(SubstratesSet(c.nsCount, {2}, 1, {2}, full), full);
-        PolymorphPopulation model(1, 1, 100, genome({}), traits(1e30, 1e30));
+        Environment cell(defaults, SubstratesSet(c.nsCount, {2}, 1, {2}, full), full);
+        PolymorphPopulation model(defaults, 1, 1, 100, genome({}), traits(1e30, 1e30));
         for (const Consumer& consumer : c.consumers) {
             cell.getCommunity().addNewPopulation(consumer.genome, consumer.size, model);
         }
@@ -82,8 +82,8 @@ TEST(Environment, UptakeServesEveryPopulationFromTheSameConcentrationsScaledByTh
 }
 
 TEST(Environment, UptakeLimitedByCapacityRemovesOnlyWhatWasTaken) {
-    Environment cell(SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f);
-    PolymorphPopulation model(1, 0, 100, genome({}), traits(1e6, 0));
+    Environment cell(defaults, SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f);
+    PolymorphPopulation model(defaults, 1, 0, 100, genome({}), traits(1e6, 0));
     cell.getCommunity().addNewPopulation(genome({gene(0, 0)}), 1000, model);
     cell.getCommunity().getPopulations()[0]->registerDemand();
     cell.uptake();
@@ -92,7 +92,7 @@ TEST(Environment, UptakeLimitedByCapacityRemovesOnlyWhatWasTaken) {
 }
 
 TEST(Environment, BuffersHoldConcentrationsOfTheKindTheyName) {
-    Environment cell(SubstratesSet(2, {1, 1}, 1, {1}, 1), 1);
+    Environment cell(defaults, SubstratesSet(2, {1, 1}, 1, {1}, 1), 1);
     CaptureStderr err;
     cell.setBuffer("N", 1, 0.5f);
     cell.setBuffer("n", 0, 1.0f); // only a capital N selects the nonspecific substrates

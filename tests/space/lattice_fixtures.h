@@ -6,6 +6,7 @@
 
 #include "population/community.h"
 #include "population/polymorph_population.h"
+#include "population/population_fixtures.h"
 #include "population/population_genome.h"
 #include "population/population_traits.h"
 #include "space/cell_recorder.h"
@@ -13,6 +14,9 @@
 #include "space/lattice.h"
 
 namespace lattice_fixtures {
+
+using fixtures::defaults;
+using fixtures::modelType;
 
 // Counts what the post-step hands to the history.
 class CountingRecorder : public CellRecorder {
@@ -40,17 +44,18 @@ inline PopulationGenome simpleGenome(PopulationGenome::GeneList s = {}, Populati
                             {}, {}, ch);
 }
 
-// A lattice whose every cell has the given substrate counts (all 1 unless
-// set later), volume 1 and an empty community.
-inline std::unique_ptr<Lattice3D> makeLattice(uint64_t nx, uint64_t ny, uint64_t nz, int dimension, int nsCount = 1,
-                                              int ssCount = 1) {
-    auto lattice = std::make_unique<Lattice3D>(nx, ny, nz, dimension);
+// A lattice of the parameters' model type whose every cell has the given
+// substrate counts (all 1 unless set later), volume 1 and an empty community
+// reading the parameters.
+inline std::unique_ptr<Lattice3D> makeLattice(const ModelParameters& parameters, uint64_t nx, uint64_t ny, uint64_t nz,
+                                              int dimension, int nsCount = 1, int ssCount = 1) {
+    auto lattice = std::make_unique<Lattice3D>(nx, ny, nz, dimension, parameters.modelType);
     for (uint64_t x = 0; x < nx; ++x)
         for (uint64_t y = 0; y < ny; ++y)
             for (uint64_t z = 0; z < nz; ++z) {
                 SubstratesSet substrates(nsCount, std::vector<float>(nsCount, 1.0f), ssCount,
                                          std::vector<float>(ssCount, 1.0f), 1.0f);
-                lattice->setCell(x, y, z, std::make_unique<Environment>(std::make_unique<Community>(), substrates, 1.0f));
+                lattice->setCell(x, y, z, std::make_unique<Environment>(parameters, substrates, 1.0f));
             }
     return lattice;
 }
@@ -59,7 +64,7 @@ inline std::unique_ptr<Lattice3D> makeLattice(uint64_t nx, uint64_t ny, uint64_t
 inline PolymorphPopulation& addPopulation(Lattice3D& lattice, uint64_t x, uint64_t y, uint64_t z,
                                           const PopulationGenome& genome, const PopulationTraits& traits, double size) {
     Environment& cell = *lattice.getCell(x, y, z);
-    PolymorphPopulation model(cell.getSubstrates().nsCount, cell.getSubstrates().ssCount, 0, genome, traits);
+    PolymorphPopulation model(cell.getCommunity().getParameters(), cell.getSubstrates().nsCount, cell.getSubstrates().ssCount, 0, genome, traits);
     cell.getCommunity().addNewPopulation(genome, size, model);
     return *cell.getCommunity().getPopulations().back();
 }

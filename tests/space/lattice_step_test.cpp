@@ -9,7 +9,6 @@
 #include "space/population_model.h"
 #include "space/transport_buffers.h"
 #include "support/capture_stderr.h"
-#include "support/settings_snapshot.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ TEST(LatticeStep, DiffusionOfASingleCellLeavesThroughAllSixFaces) {
     };
     // D = 0.2 asks for 1.2 of the content; scaled by 1/1.2 the cell empties.
     for (const Case& c : std::vector<Case>{{0.0, 1.0f}, {0.1, 0.4f}, {0.2, 0.0f}}) {
-        auto lattice = makeLattice(1, 1, 1, 3);
+        auto lattice = makeLattice(defaults, 1, 1, 1, 3);
         LatticeStepParameters parameters;
         parameters.diffusionRate = c.diffusion;
         step(*lattice, parameters);
@@ -51,7 +50,7 @@ TEST(LatticeStep, FlowCarriesSubstratesDownstreamWithInflowOnlyForNonspecificOne
         {-0.3f, {1.3f, 2.6f, 3.7f}, {1.3f, 2.6f, 2.8f}},
     };
     for (const Case& c : cases) {
-        auto lattice = makeLattice(3, 1, 1, 1);
+        auto lattice = makeLattice(defaults, 3, 1, 1, 1);
         setConcentrations(*lattice, {1, 2, 4}, {1, 2, 4});
         LatticeStepParameters parameters;
         parameters.flowX = c.flowX;
@@ -67,7 +66,7 @@ TEST(LatticeStep, FlowCarriesSubstratesDownstreamWithInflowOnlyForNonspecificOne
 TEST(LatticeStep, OpposingFlowComponentsCannotTakeMoreThanACellHolds) {
     // 0.6 along x and -0.6 along y ask for 1.2 of the content; every way out
     // counts, so the flow is scaled to give away exactly everything.
-    auto lattice = makeLattice(1, 1, 1, 2);
+    auto lattice = makeLattice(defaults, 1, 1, 1, 2);
     PopulationGenome genome = simpleGenome();
     addPopulation(*lattice, 0, 0, 0, genome, movingTraits(1, 0), 100);
     LatticeStepParameters parameters;
@@ -86,7 +85,7 @@ TEST(LatticeStep, PopulationsOfTenOrFewerDieAfterTransport) {
         double after;
     };
     for (const Case& c : std::vector<Case>{{10.0, 0.0}, {10.001, 10.001}, {1e6, 1e6}}) {
-        auto lattice = makeLattice(1, 1, 1, 3);
+        auto lattice = makeLattice(defaults, 1, 1, 1, 3);
         PopulationGenome genome = simpleGenome();
         addPopulation(*lattice, 0, 0, 0, genome, movingTraits(0, 0), c.size);
         step(*lattice, {});
@@ -111,7 +110,7 @@ TEST(LatticeStep, ResultDoesNotDependOnTheOrderOfCells) {
         {1, 0, 0.1, {100, 800, 100}},
     };
     for (const Case& c : cases) {
-        auto lattice = makeLattice(3, 1, 1, 1);
+        auto lattice = makeLattice(defaults, 3, 1, 1, 1);
         PopulationGenome genome = simpleGenome();
         // The population lives in one cell only; its neighbours do not know it yet.
         addPopulation(*lattice, c.home, 0, 0, genome, movingTraits(1, 0), 1000);
@@ -124,7 +123,7 @@ TEST(LatticeStep, ResultDoesNotDependOnTheOrderOfCells) {
     }
 
     // Substrates: a peak in the middle spreads evenly to both sides.
-    auto lattice = makeLattice(3, 1, 1, 1);
+    auto lattice = makeLattice(defaults, 3, 1, 1, 1);
     setConcentrations(*lattice, {0, 1, 0}, {0, 1, 0});
     LatticeStepParameters parameters;
     parameters.diffusionRate = 0.25;
@@ -135,10 +134,9 @@ TEST(LatticeStep, ResultDoesNotDependOnTheOrderOfCells) {
 }
 
 TEST(LatticeStep, BuffersLiveOnlyFromTheLatticeStepToThePostStepAndEveryCellIsRecorded) {
-    for (int model : {kMonomorphModel, kSpectraModel}) {
-        SettingsSnapshot settings;
-        Settings::POP_MODEL_TYPE = model;
-        auto lattice = makeLattice(2, 2, 1, 2);
+    for (int model : {kGenotypeModel, kSpectraModel}) {
+        const ModelParameters parameters = modelType(model);
+        auto lattice = makeLattice(parameters, 2, 2, 1, 2);
         for (int iteration = 0; iteration < 2; ++iteration) {
             EXPECT_EQ(lattice->getBuffer(1, 1, 0), nullptr);
             lattice->latticeStep({});
@@ -150,15 +148,14 @@ TEST(LatticeStep, BuffersLiveOnlyFromTheLatticeStepToThePostStepAndEveryCellIsRe
             CountingRecorder recorder;
             lattice->postStep(recorder);
             EXPECT_EQ(recorder.cells, 4);
-            EXPECT_EQ(recorder.spectra, model == kMonomorphModel ? 4 : 0);
+            EXPECT_EQ(recorder.spectra, model == kGenotypeModel ? 4 : 0);
         }
     }
 }
 
 TEST(LatticeStep, UnsupportedModelTypeStopsTheRunBeforeAnythingMoves) {
-    SettingsSnapshot settings;
-    Settings::POP_MODEL_TYPE = 0;
-    auto lattice = makeLattice(2, 1, 1, 1);
+    const ModelParameters unsupported = modelType(0);
+    auto lattice = makeLattice(unsupported, 2, 1, 1, 1);
     LatticeStepParameters parameters;
     parameters.diffusionRate = 0.1;
     try {
@@ -168,9 +165,8 @@ TEST(LatticeStep, UnsupportedModelTypeStopsTheRunBeforeAnythingMoves) {
         EXPECT_NE(std::string(stop.what()).find("population model type 0"), std::string::npos) << stop.what();
     }
     EXPECT_EQ(lattice->getBuffer(0, 0, 0), nullptr);
-    EXPECT_THROW(requireSupportedModelType(), ScriptStop);
-    Settings::POP_MODEL_TYPE = kMonomorphModel;
-    EXPECT_NO_THROW(requireSupportedModelType());
+    EXPECT_THROW(requireSupportedModelType(0), ScriptStop);
+    EXPECT_NO_THROW(requireSupportedModelType(kGenotypeModel));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "space/organism_transport.h"
 #include "space/population_model.h"
 #include "space/transport_buffers.h"
-#include "support/settings_snapshot.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ void fillNonspecific(Lattice3D& lattice, float value) {
 }
 
 TEST(OrganismTransport, ImmobileOrganismsStayWhateverTheFlowDiffusionOrAttraction) {
-    auto lattice = makeLattice(3, 1, 1, 1);
+    auto lattice = makeLattice(defaults, 3, 1, 1, 1);
     fillNonspecific(*lattice, 5);
     lattice->getCell(1, 0, 0)->getSubstrates().nsConcentration[0] = 0;
     PopulationGenome genome = simpleGenome();
@@ -46,7 +45,7 @@ TEST(OrganismTransport, FlowMovesTheMobileShareDownstreamButNeverLessThanOneOrga
         {19, 0.1f, 0}, // 0.95 organisms would move: none do
     };
     for (const Case& c : cases) {
-        auto lattice = makeLattice(3, 1, 1, 1);
+        auto lattice = makeLattice(defaults, 3, 1, 1, 1);
         PopulationGenome genome = simpleGenome();
         addPopulation(*lattice, 0, 0, 0, genome, movingTraits(c.kFlow, 0), c.size);
         LatticeStepParameters parameters;
@@ -85,7 +84,7 @@ TEST(OrganismTransport, MotilityLeadsToRicherNeighboursAlongTheLatticeDimensions
         {2, 1, 0.5f, 0, 0}, // poorer neighbours attract nobody
     };
     for (const Case& c : cases) {
-        auto lattice = makeLattice(3, 3, c.nz, c.dimension);
+        auto lattice = makeLattice(defaults, 3, 3, c.nz, c.dimension);
         fillNonspecific(*lattice, c.neighbourConcentration);
         const uint64_t mz = c.nz / 2;
         lattice->getCell(1, 1, mz)->getSubstrates().nsConcentration[0] = 1;
@@ -111,7 +110,6 @@ TEST(OrganismTransport, MotilityLeadsToRicherNeighboursAlongTheLatticeDimensions
 }
 
 TEST(OrganismTransport, AttractantFollowsTheTrophicStrategy) {
-    SettingsSnapshot settings;
     struct Case {
         std::string strategy;
         int act, inh;
@@ -127,9 +125,9 @@ TEST(OrganismTransport, AttractantFollowsTheTrophicStrategy) {
         {"SEMI_INH", 1, 9, 1000 + 1 - 10 - 100}, // positions beyond the last S gene are skipped
     };
     for (const Case& c : cases) {
-        Settings::SIS_ACT = c.act;
-        Settings::SIS_INH = c.inh;
-        auto lattice = makeLattice(1, 1, 1, 3, 1, 10);
+        ModelParameters parameters;
+        parameters.semiInhibitory = {c.act, c.inh};
+        auto lattice = makeLattice(parameters, 1, 1, 1, 3, 1, 10);
         Environment& cell = *lattice->getCell(0, 0, 0);
         cell.getSubstrates().nsConcentration[0] = 1000;
         cell.getSubstrates().ssConcentration = {0, 0, 0, 0, 1, 0, 0, 10, 0, 100};
@@ -145,7 +143,7 @@ TEST(OrganismTransport, MotilityKeepsTheChemotaxisAllelesOfTheMovers) {
     // Both cells carry chemotaxis alleles 1 and 2 in equal shares; a third of
     // the first cell's organisms swim to the richer second cell. The spectra
     // must stay as they were: no allele appears that no organism carries.
-    auto lattice = makeLattice(2, 1, 1, 1);
+    auto lattice = makeLattice(defaults, 2, 1, 1, 1);
     lattice->getCell(1, 0, 0)->getSubstrates().nsConcentration[0] = 2;
     PopulationGenome genome =
         simpleGenome({}, {GeneticSpectrumVector(0, {1.0f, 2.0f}, {0.5f, 0.5f}, 5, "ch")});
@@ -163,9 +161,8 @@ TEST(OrganismTransport, MotilityKeepsTheChemotaxisAllelesOfTheMovers) {
 }
 
 TEST(OrganismTransport, GenotypesMoveWithTheirShareOfTheUptake) {
-    SettingsSnapshot settings;
-    Settings::POP_MODEL_TYPE = kMonomorphModel;
-    auto lattice = makeLattice(2, 1, 1, 1);
+    const ModelParameters monomorph = modelType(kGenotypeModel);
+    auto lattice = makeLattice(monomorph, 2, 1, 1, 1);
     PopulationGenome genome = simpleGenome({}, {}, {1.0f, 2.0f}, {0.5f, 0.5f});
     PolymorphPopulation& home = addPopulation(*lattice, 0, 0, 0, genome, movingTraits(1, 0), 1000);
     ASSERT_EQ(home.getGenotypes().size(), 2u);

@@ -19,7 +19,7 @@ TEST(SubstratePatterns, CycleAddsDuringItsActivePhasesOnly) {
         float perActiveStep;
     };
     for (const Case& c : std::vector<Case>{{1, 0.1f}, {4, 0.4f}}) {
-        auto lattice = makeLattice(2, 1, 1, 3);
+        auto lattice = makeLattice(defaults, 2, 1, 1, 3);
         PatternRequest cycle;
         cycle.type = "N";
         cycle.number = 1;
@@ -51,7 +51,7 @@ TEST(SubstratePatterns, WavesBounceOrRestartAlongX) {
         {"PERIODIC", {0, 1, 2, 0, 1, 2, 0}},
     };
     for (const Case& c : cases) {
-        auto lattice = makeLattice(3, 1, 1, 3);
+        auto lattice = makeLattice(defaults, 3, 1, 1, 3);
         PatternRequest wave;
         wave.type = "S";
         wave.number = 1;
@@ -72,7 +72,7 @@ TEST(SubstratePatterns, WavesBounceOrRestartAlongX) {
     }
 
     // A lattice one cell long keeps a reflected wave in its cell.
-    auto single = makeLattice(1, 1, 1, 1);
+    auto single = makeLattice(defaults, 1, 1, 1, 1);
     single->addSubstrateWave(0, 0, 0, "N", 1, 1.0f, 1, SubstrateWave::REFLECTED_UP);
     for (int k = 0; k < 3; ++k) single->applyWaves(false);
     EXPECT_FLOAT_EQ(ns(*single, 0), 4.0f);

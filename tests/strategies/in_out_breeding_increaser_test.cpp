@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "core/script_stop.h"
-#include "core/settings.h"
+#include "core/growth_context.h"
+#include "core/model_parameters.h"
 #include "strategies/fitness_landscape_files.h"
 #include "strategies/in_out_breeding_increaser.h"
 #include "strategies/trophic_registry.h"
@@ -43,17 +44,14 @@ protected:
         fs::create_directories(dir_);
         previous_ = fs::current_path();
         fs::current_path(dir_);
-        Settings::CURRENT_POPULATION_INDEX = 0;
-        Settings::GROWTH_COUNTER = 1;
-        Settings::CURRENT_CCONS_NSP = 2;
+        growth_.populationIndex = 0;
+        growth_.growthCounter = 1;
+        growth_.nsCapacity = 2;
     }
 
     void TearDown() override {
         fs::current_path(previous_);
         fs::remove_all(dir_);
-        Settings::CURRENT_POPULATION_INDEX = index_;
-        Settings::GROWTH_COUNTER = counter_;
-        Settings::CURRENT_CCONS_NSP = ccons_;
     }
 
     static void write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
@@ -82,24 +80,29 @@ protected:
         return out.str();
     }
 
-    static std::unique_ptr<Increaser> make() {
+    // The strategy as the growth code puts it to work: bound to the
+    // parameters and told about the growth in progress, which the tests move
+    // on through growth_.
+    std::unique_ptr<Increaser> make() {
         TrophicRegistry registry;
         registerBuiltinIncreasers(registry);
         std::ostringstream err;
-        return createIncreaser(registry, "IN_OUT", err);
+        std::unique_ptr<Increaser> increaser = createIncreaser(registry, "IN_OUT", err);
+        if (ModelBoundStrategy* bound = bindToModel(*increaser, parameters_)) bound->beginGrowth(growth_);
+        return increaser;
     }
+
+    ModelParameters parameters_;
+    GrowthContext growth_;
 
 private:
     fs::path dir_;
     fs::path previous_;
-    int index_ = Settings::CURRENT_POPULATION_INDEX;
-    int64_t counter_ = Settings::GROWTH_COUNTER;
-    double ccons_ = Settings::CURRENT_CCONS_NSP;
 };
 
 // A population of 1000 with N genes on substrates 0 and 1 (uptakes 2000 and
 // 4000, already over CCONS_NSP) and S alleles placing the genotype at (x, y).
-// With CURRENT_CCONS_NSP = 2 the N genes give S = (2 + 4) / 2 * h = 3h, so
+// With a CCONS_NSP of 2 in the growth context the N genes give S = (2 + 4) / 2 * h = 3h, so
 // result = 300h + 100 - 50 - 100*1000*2^-20.
 struct Genotype {
     double amount = 100;
@@ -137,7 +140,7 @@ TEST_F(InOutBreeding, RegisteredUnderBothNames) {
 
 TEST_F(InOutBreeding, FirstCallLoadsAndShowsPhaseZeroWhateverTheAmount) {
     landscape(0, "1" + CONE + "500" + FLAT);
-    Settings::GROWTH_COUNTER = 3;
+    growth_.growthCounter = 3;
     auto increaser = make();
     Genotype small;
     small.amount = 5;  // at the centre, but too few to grow
@@ -168,7 +171,7 @@ TEST_F(InOutBreeding, GrowthMultipliesTheNonspecificUptakeByTheLandscape) {
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.genotype.grow(*increaser), c.expected) << c.what;
 
-    Settings::CURRENT_CCONS_NSP = 1;  // the coefficient divides the uptake once more
+    growth_.nsCapacity = 1;  // the coefficient divides the uptake once more
     EXPECT_DOUBLE_EQ(genotype.at(7, 5).grow(*increaser), 600 * 2.0 + 100 - 50 - DEATH);
 }
 
@@ -176,18 +179,18 @@ TEST_F(InOutBreeding, CentreMarksThePeakAndTheZoneOnceInTheSameCall) {
     landscape(0, "1" + CONE);
     auto increaser = make();
     Genotype genotype;
-    Settings::GROWTH_COUNTER = 3;
+    growth_.growthCounter = 3;
     genotype.at(9, 5).grow(*increaser);  // on the rim: neither
     EXPECT_FALSE(fs::exists("peak_detected_0.txt"));
     EXPECT_FALSE(fs::exists("zone_detected_0.txt"));
 
-    Settings::GROWTH_COUNTER = 4;
+    growth_.growthCounter = 4;
     genotype.at(5, 5).grow(*increaser);
     EXPECT_EQ(read("peak_detected_0.txt"), "peak detected on generation 4");
     EXPECT_EQ(read("zone_detected_0.txt"), "zone detected on generation 4");
 
     // Later detections, by this object or a fresh one, leave the files alone.
-    Settings::GROWTH_COUNTER = 9;
+    growth_.growthCounter = 9;
     auto other = make();
     for (Increaser* strategy : {increaser.get(), other.get()}) genotype.at(5, 5).grow(*strategy);
     EXPECT_EQ(read("peak_detected_0.txt"), "peak detected on generation 4");
@@ -199,7 +202,7 @@ TEST_F(InOutBreeding, ZoneWithoutPeakAndFilesLeftByAnEarlierRun) {
     write("peak_detected_0.txt", "peak detected on generation 77");
     auto increaser = make();
     Genotype genotype;
-    Settings::GROWTH_COUNTER = 5;
+    growth_.growthCounter = 5;
     genotype.at(7, 5).grow(*increaser);
     EXPECT_EQ(read("zone_detected_0.txt"), "zone detected on generation 5");
     EXPECT_EQ(read("peak_detected_0.txt"), "peak detected on generation 77");
@@ -218,7 +221,7 @@ TEST_F(InOutBreeding, PhasesChangeWithTheGrowthCounterAndAreShownWhenTheyBegin) 
         int shownPhase;  // -1: no view for this counter
     } cases[] = {{1, 3, 0}, {2, 3, -1}, {499, 3, -1}, {500, 1, 1}, {501, 1, -1}, {900, 1, 2}, {2000, 1, -1}};
     for (const Case& c : cases) {
-        Settings::GROWTH_COUNTER = c.counter;
+        growth_.growthCounter = c.counter;
         EXPECT_DOUBLE_EQ(centre.grow(*increaser), grown(c.h)) << c.counter;
         if (c.shownPhase < 0) {
             EXPECT_FALSE(fs::exists(view(0, c.counter))) << c.counter;
@@ -227,7 +230,7 @@ TEST_F(InOutBreeding, PhasesChangeWithTheGrowthCounterAndAreShownWhenTheyBegin) 
         }
     }
     // A view removed while its phase begins is written again by the next genotype.
-    Settings::GROWTH_COUNTER = 500;
+    growth_.growthCounter = 500;
     fs::remove(view(0, 500));
     centre.grow(*increaser);
     EXPECT_EQ(read(view(0, 500)), expectedView(0, 1));
@@ -239,9 +242,9 @@ TEST_F(InOutBreeding, OneObjectKeepsEveryPopulationsLandscapeApart) {
     auto increaser = make();
     Genotype genotype = Genotype{}.at(5, 2.5f);  // inside the first disc, outside the second
     for (int round = 0; round < 2; ++round) {
-        Settings::CURRENT_POPULATION_INDEX = 0;
+        growth_.populationIndex = 0;
         EXPECT_DOUBLE_EQ(genotype.grow(*increaser), grown(1.75));
-        Settings::CURRENT_POPULATION_INDEX = 1;
+        growth_.populationIndex = 1;
         EXPECT_DOUBLE_EQ(genotype.grow(*increaser), grown(0.25));
     }
     EXPECT_EQ(read(view(0, 1)), expectedView(0, 0));
@@ -270,6 +273,7 @@ TEST_F(InOutBreeding, OutputDirectoryComesFromDirName) {
 TEST_F(InOutBreeding, WithoutAUsableDirectoryTheFilesGoToTheWorkingDirectory) {
     landscape(0, "1" + CONE);
     InOutBreedingIncreaser increaser;
+    increaser.beginGrowth(growth_);
     EXPECT_EQ(increaser.resolveOutputPrefix(), "");  // no dirName.txt
     write("dirName.txt", " \n\n");
     EXPECT_EQ(increaser.resolveOutputPrefix(), "");
@@ -341,7 +345,7 @@ TEST_F(InOutBreeding, PhasesAfterAnUnreadableWordAreReportedAsIgnored) {
     landscape(0, "1" + CONE + "500 x" + FLAT + "900" + FLAT);
     CaptureStderr err;
     auto increaser = make();
-    Settings::GROWTH_COUNTER = 600;
+    growth_.growthCounter = 600;
     EXPECT_DOUBLE_EQ(Genotype{}.at(5, 5).grow(*increaser), grown(3));  // still the first phase
     EXPECT_EQ(err.text(),
               "Warning! Reading of fitnessConstructor0.txt stopped at \"x\", which is not a number: 1 phase(s) "

@@ -7,27 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
-#include "support/settings_snapshot.h"
+#include "core/model_parameters.h"
 #include "strategies/increasers.h"
+#include "strategies/model_bound_strategy.h"
 #include "strategies/trophic_registry.h"
 
 namespace {
 
-// Puts back every setting a strategy reads, whatever a test changed.
+// Strategies bound to parameters of the test's own, which a test may change.
 class StrategySettings : public ::testing::Test {
 protected:
-    static std::unique_ptr<Increaser> make(const std::string& name) {
+    std::unique_ptr<Increaser> make(const std::string& name) const {
         TrophicRegistry registry;
         registerBuiltinIncreasers(registry);
         std::ostringstream err;
         auto increaser = createIncreaser(registry, name, err);
         EXPECT_TRUE(increaser) << name;
+        if (increaser) bindToModel(*increaser, parameters);
         return increaser;
     }
 
-private:
-    SettingsSnapshot settings_;
+    ModelParameters parameters;
 };
 
 // One genotype of a population of 1000 with two N genes (substrates 0 and 1,
@@ -176,15 +176,15 @@ TEST_F(IncreaserFormulas, SemiInhibitoryActivatorsAreTheLeadingRunBelowTheLimit)
     };
     auto semi = make("SEMI_INH");
     for (const Case& c : cases) {
-        Settings::SIS_ACT = c.activatorLimit;
+        parameters.semiInhibitory.activators = c.activatorLimit;
         double result = semi->increase(100, 1, 3, 0, alleles, substrateOf, nsUptake, ssUptake, 0, 0, 1000);
         EXPECT_DOUBLE_EQ(result, c.expected) << "SIS_ACT " << c.activatorLimit;
     }
 }
 
 TEST_F(IncreaserFormulas, LiebigConstantsMoveOnlyTheUnpenalisedStrategy) {
-    Settings::LIEBIG_K = 2.0;
-    Settings::LIEBIG_C = 0.5;
+    parameters.liebig.k = 2.0;
+    parameters.liebig.c = 0.5;
     Genotype genotype;
     EXPECT_NEAR(genotype.grow(*make("LIEBIG")), 148.67414037148063, 1e-9);
     EXPECT_NEAR(genotype.grow(*make("HILL_1_3")), 148.67414037148063, 1e-9);
@@ -202,13 +202,13 @@ TEST_F(IncreaserFormulas, PenaltyIsAHillCurveReachingItsMaximumAtTheGeneLimit) {
         {10, 10, 10, 0.3f},       // PENALTY_MAX_GENES genes: PENALTY_MAX_LEVEL
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(geneNumberPenalty(c.nN, c.nS, c.nP), c.expected, 1e-6f) << c.nN + c.nS + c.nP << " genes";
+        EXPECT_NEAR(geneNumberPenalty(parameters.penalty, c.nN, c.nS, c.nP), c.expected, 1e-6f) << c.nN + c.nS + c.nP << " genes";
     }
-    // The same gene count follows changed settings.
-    EXPECT_LT(geneNumberPenalty(5, 5, 2), 0.3f);
-    Settings::PENALTY_MAX_GENES = 12;
-    Settings::PENALTY_MAX_LEVEL = 0.5f;
-    EXPECT_NEAR(geneNumberPenalty(5, 5, 2), 0.5f, 1e-6f);
+    // The same gene count follows changed parameters.
+    EXPECT_LT(geneNumberPenalty(parameters.penalty, 5, 5, 2), 0.3f);
+    parameters.penalty.maxGenes = 12;
+    parameters.penalty.maxLevel = 0.5f;
+    EXPECT_NEAR(geneNumberPenalty(parameters.penalty, 5, 5, 2), 0.5f, 1e-6f);
 }
 
 } // namespace

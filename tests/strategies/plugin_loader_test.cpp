@@ -11,9 +11,10 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/model_parameters.h"
 #include "microcosm/population_interface.h"
 #include "strategies/increasers.h"
+#include "strategies/plugin_parameters.h"
 #include "strategies/synthesis_registry.h"
 #include "strategies/synthesis_strategy_simple.h"
 #include "strategies/trophic_registry.h"
@@ -237,12 +238,13 @@ TEST_F(PluginDirectory, ExampleTrophicPluginReadsTheProgramsSettings) {
     const std::vector<float> alleles{1.0f};
     const std::vector<int> substrates{0};
     const std::vector<double> uptake{5000};
-    const double saved = Settings::LIEBIG_K;
+    ModelParameters parameters;
+    publishParametersToPlugins(&parameters);
     EXPECT_DOUBLE_EQ(monod->increase(100, 1, 0, 0, alleles, substrates, uptake, uptake, 0, 0, 1000), 150.0);
-    Settings::LIEBIG_K = 15;
+    parameters.liebig.k = 15;
     EXPECT_DOUBLE_EQ(monod->increase(100, 1, 0, 0, alleles, substrates, uptake, uptake, 0, 0, 1000), 125.0);
-    Settings::LIEBIG_K = saved;
     EXPECT_EQ(monod->increase(9, 1, 0, 0, alleles, substrates, uptake, uptake, 0, 0, 1000), 0.0);
+    publishParametersToPlugins(nullptr);
 }
 
 // A population with two specific substrates, recording what a strategy sets.

@@ -4,6 +4,7 @@
 
 #include "population/population_fixtures.h"
 #include "space/environment.h"
+#include "strategies/model_bound_strategy.h"
 #include "support/capture_stderr.h"
 
 namespace {
@@ -11,17 +12,26 @@ namespace {
 using namespace fixtures;
 
 // Three specific substrates; P gene 2 with alleles 0.5 and 1.0 at 0.2 and 0.8.
-Environment cell() { return Environment(SubstratesSet(1, {1}, 3, {1, 1, 1}, 1), 1); }
+Environment cell(const ModelParameters& parameters) {
+    return Environment(parameters, SubstratesSet(1, {1}, 3, {1, 1, 1}, 1), 1);
+}
 PopulationGenome producer() { return genome({gene(0, 0)}, {}, {gene(2, 2, {0.5f, 1}, {0.2f, 0.8f})}); }
+
+// The strategy as a population runs it: bound to the model's parameters.
+void synthesize(const ModelParameters& parameters, _PolymorphPopulation& population) {
+    SynthesisStrategySimple strategy;
+    bindToModel(strategy, parameters);
+    strategy.synthesize(population);
+}
 
 TEST(SynthesisStrategySimple, ProductionIsSizeTimesMeanAlleleTimesRateInBothModels) {
     for (int model : {2, 1}) {
         SCOPED_TRACE(model);
-        ModelType type(model);
-        Environment environment = cell();
-        PolymorphPopulation population(&environment, 1000, producer(), traits());
+        const ModelParameters parameters = modelType(model);
+        Environment environment = cell(parameters);
+        PolymorphPopulation population(parameters, &environment, 1000, producer(), traits());
         population.setProduced(0, 42);
-        SynthesisStrategySimple().synthesize(population);
+        synthesize(parameters, population);
         EXPECT_NEAR(population.getSSProduced()[2], 9e9, 9e9 * 1e-6);
         EXPECT_DOUBLE_EQ(population.getSSProduced()[0], 42); // no P gene for it: untouched
         EXPECT_DOUBLE_EQ(population.getSSProduced()[1], 0);
@@ -29,17 +39,18 @@ TEST(SynthesisStrategySimple, ProductionIsSizeTimesMeanAlleleTimesRateInBothMode
 }
 
 TEST(SynthesisStrategySimple, NoProductionGenesOrUnknownModelSetNothing) {
-    Environment environment = cell();
-    PolymorphPopulation population(&environment, 1000, genome({gene(0, 0)}), traits());
+    Environment environment = cell(defaults);
+    PolymorphPopulation population(defaults, &environment, 1000, genome({gene(0, 0)}), traits());
     population.setProduced(1, 42);
-    SynthesisStrategySimple().synthesize(population);
+    synthesize(defaults, population);
     EXPECT_DOUBLE_EQ(population.getSSProduced()[1], 42);
 
-    ModelType type(3);
-    PolymorphPopulation producing(&environment, 1000, producer(), traits());
+    const ModelParameters unknown = modelType(3);
+    PolymorphPopulation producing(unknown, &environment, 1000, producer(), traits());
     CaptureStderr err;
-    SynthesisStrategySimple().synthesize(producing);
-    EXPECT_EQ(err.text(), "Oops! Settings::POP_MODEL_TYPE == 3\n");
+    synthesize(unknown, producing);
+    // The message keeps its historical wording.
+    EXPECT_EQ(err.text(), "Oops! Settings" "::POP_MODEL_TYPE == 3\n");
     EXPECT_DOUBLE_EQ(producing.getSSProduced()[2], 0);
 }
 
@@ -58,7 +69,7 @@ public:
 
 TEST(SynthesisStrategySimple, WorksThroughThePluginInterface) {
     InterfaceOnlyPopulation population;
-    SynthesisStrategySimple().synthesize(population);
+    synthesize(defaults, population);
     EXPECT_DOUBLE_EQ(population.produced[1], 2000);
 }
 

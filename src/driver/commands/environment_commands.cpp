@@ -4,7 +4,6 @@
 #include "driver/commands/argument_list.h"
 #include "driver/environment_declarations.h"
 #include "driver/orv_processor.h"
-#include "core/settings.h"
 #include "core/value_parsers.h"
 #include "population/gene_lists.h"
 #include "space/environment.h"
@@ -112,7 +111,7 @@ void runBufferOff(const std::string& value, const ModelContext& context) {
     target.cell->deleteBuffer(target.pieces[0], countedFromZero(readInt(target.pieces[1])));
 }
 
-void setMervaTolkashOptimumCommand(const std::string& value, OrvProcessor3D&) {
-    Settings::MERVA_TOLKASH_X0 = readDouble(value);
-    std::cerr << "SET_MERVA_TOLK_XOPT = " << Settings::MERVA_TOLKASH_X0 << std::endl;
+void setMervaTolkashOptimumCommand(const std::string& value, OrvProcessor3D& processor) {
+    processor.parameters.mervaTolkash.x0 = readDouble(value);
+    std::cerr << "SET_MERVA_TOLK_XOPT = " << processor.parameters.mervaTolkash.x0 << std::endl;
 }

@@ -53,9 +53,10 @@ TEST(AddPhageCommand, ReadsTheItemsAfterTheLocation) {
 }
 
 TEST(AddPhageCommand, FindsTheCellAndRecordsTheEvent) {
-    Community registry;
-    Lattice3D lattice(1, 1, 1, 3);
-    lattice.setCell(0, 0, 0, std::make_unique<Environment>(SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f));
+    const ModelParameters parameters;
+    Community registry{parameters};
+    Lattice3D lattice(1, 1, 1, 3, parameters.modelType);
+    lattice.setCell(0, 0, 0, std::make_unique<Environment>(parameters, SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f));
     const ActiveRegion region{{0, 0, 0}, {1, 1, 1}};
     EventList events;
     const ModelContext context{registry, &lattice, region, 3, {1, 0}, 1, events};

@@ -44,10 +44,10 @@ TEST(SubstratePatternCommands, MistakesAreReportedAndAddNothing) {
         {true, "START_LOCATION:(1,2,1); N:1; CONCENTRATION:1; DURATION:1",
          "Error in SUB_WAVE instruction: the location (1,2,1) lies outside the lattice (nothing added)\n"},
     };
-    Community registry;
+    Community registry{fixtures::defaults};
     const ActiveRegion region{{0, 0, 0}, {2, 1, 1}};
     for (const Case& c : cases) {
-        auto lattice = makeLattice(2, 1, 1, 3);
+        auto lattice = makeLattice(fixtures::defaults, 2, 1, 1, 3);
         EventList events;
         const ModelContext context{registry, lattice.get(), region, 3, {1, 1}, 1, events};
         CaptureStderr err;
@@ -66,7 +66,7 @@ TEST(SubstratePatternCommands, MistakesAreReportedAndAddNothing) {
 }
 
 TEST(SubstratePatternCommands, NeedTheLattice) {
-    Community registry;
+    Community registry{fixtures::defaults};
     const ActiveRegion region;
     EventList events;
     const ModelContext context{registry, nullptr, region, 3, {1, 1}, 1, events};

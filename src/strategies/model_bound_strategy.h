@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/growth_context.h"
+#include "core/model_parameters.h"
+
+class Increaser;
+class SynthesisStrategy;
+
+// The side of a built-in strategy that plug-ins never see. A strategy that
+// reads the model's parameters, or the growth in progress, derives from this
+// besides its public interface; whoever puts a strategy to work looks for
+// this side once (bindToModel) and keeps what it found.
+class ModelBoundStrategy {
+public:
+    // The parameters stay owned by the caller and must outlive the strategy;
+    // later changes to them are seen.
+    void bindParameters(const ModelParameters& parameters) { parameters_ = &parameters; }
+
+    // Called at the start of every growth of a population, before its first
+    // genotype is grown; the context stays valid until that growth ends.
+    virtual void beginGrowth(const GrowthContext&) {}
+
+protected:
+    ModelBoundStrategy() = default;
+    ModelBoundStrategy(const ModelBoundStrategy&) = default;
+    ModelBoundStrategy& operator=(const ModelBoundStrategy&) = default;
+    ~ModelBoundStrategy() = default;
+
+    const ModelParameters& parameters() const { return *parameters_; }
+
+private:
+    const ModelParameters* parameters_ = nullptr;
+};
+
+// Binds a strategy to the parameters when it has a model-bound side, and
+// returns that side (null for a strategy without one, a plug-in's in
+// particular).
+ModelBoundStrategy* bindToModel(Increaser& strategy, const ModelParameters& parameters);
+ModelBoundStrategy* bindToModel(SynthesisStrategy& strategy, const ModelParameters& parameters);
