@@ -2,6 +2,7 @@
 
 #include "driver/error_log.h"
 #include "driver/script_loader.h"
+#include "core/random_generator.h"
 #include "core/script_stop.h"
 #include "history/history.h"
 #include "population/polymorph_population.h"
@@ -40,20 +41,35 @@ RunOutcome OrvProcessor3D::loadScript(const std::string& path) {
     return runScript();
 }
 
+RunOutcome OrvProcessor3D::runScriptText(const std::string& text) {
+    lines = splitScriptLines(text);
+    return runScript();
+}
+
+std::optional<uint64_t> OrvProcessor3D::runSeed() const { return RandomGenerator::scriptSeed(); }
+
 RunOutcome OrvProcessor3D::runScript() {
     std::size_t declareLine = 0;
     while (declareLine < lines.size() && !boost::algorithm::iequals(lines[declareLine], "declare")) ++declareLine;
     if (declareLine == lines.size()) {
-        std::cerr << "Script error: no DECLARE line in the script" << std::endl;
+        stopMessage = "Script error: no DECLARE line in the script";
+        std::cerr << stopMessage << std::endl;
         return RunOutcome::NoDeclare;
     }
     substrateFlags = 0;
+    // Every run has a seed: the command line's, else RANDOM_SEED's when the
+    // declarations give one (it reseeds then), else one from the clock.
+    seedFromClock = !seedOption;
+    RandomGenerator::useScriptSeed(seedOption.value_or(clockSeed));
 
     ErrorLog log("log.txt");
     std::size_t index = declareLine + 1;
     try {
         for (; index < lines.size(); ++index) {
             if (boost::algorithm::iequals(lines[index], "end declare")) {
+                if (seedFromClock)
+                    std::cerr << "Random seed " << clockSeed << " drawn from the clock (repeat the run with --seed "
+                              << clockSeed << ")" << std::endl;
                 stepCounter = 1;
                 initModel();
                 ++index;
@@ -67,6 +83,7 @@ RunOutcome OrvProcessor3D::runScript() {
                               (index < lines.size() ? lines[index] : std::string()) + "\": " + stop.what();
         std::cerr << message << std::endl;
         log.console() << message << std::endl;
+        stopMessage = message;
         finalSwap();
         log.close();
         return RunOutcome::StoppedAtLine;

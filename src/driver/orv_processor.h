@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,22 @@ public:
 
     // Reads the script and runs it.
     RunOutcome loadScript(const std::string& path);
+    // Runs a script given as its text.
+    RunOutcome runScriptText(const std::string& text);
+
+    // The seed of the command line (it wins over RANDOM_SEED), and the seed
+    // drawn from the clock that a run given neither uses.
+    std::optional<uint64_t> seedOption;
+    uint64_t clockSeed = 0;
+    // The seed the run's random numbers derive from (none before the script's
+    // "declare" line was reached).
+    std::optional<uint64_t> runSeed() const;
+    // Whether the run uses the clock's seed (no --seed, no RANDOM_SEED).
+    bool seedFromClock = false;
+    // Iterations done so far.
+    uint64_t iterationsDone() const { return stepCounter > 1 ? static_cast<uint64_t>(stepCounter - 1) : 0; }
+    // The message that stopped the run, if one did.
+    std::string stopMessage;
 
     virtual RunOutcome runScript();
     // Builds the model at "end declare".

@@ -61,7 +61,12 @@ const KeyEntry keyTable[] = {
     {{"GENE_LOSS_NS_PROBABILITY", "GL_NS_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.glNsProbability = readFloat(v); }},
     {{"GENE_LOSS_SS_PROBABILITY", "GL_SS_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.glSsProbability = readFloat(v); }},
     {{"GENE_LOSS_SP_PROBABILITY", "GL_SP_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.glSpProbability = readFloat(v); }},
-    {{"RANDOM_SEED"}, [](OrvProcessor3D&, const std::string& v) { RandomGenerator::useScriptSeed(readCount(v)); }},
+    {{"RANDOM_SEED"}, [](OrvProcessor3D& p, const std::string& v) {
+         // The command line's seed wins over the script's.
+         const uint64_t seed = readCount(v);
+         p.seedFromClock = false;
+         RandomGenerator::useScriptSeed(p.seedOption.value_or(seed));
+     }},
 };
 
 const std::unordered_map<std::string_view, Setter>& settersByKey() {

@@ -18,6 +18,7 @@ TEST_F(ProcessorHistory, EventsGoToTheHistoryAndARunStoppedByALineStillWritesWha
     processor.history = createHistory(processor);
     processor.history->recordCell(0, 0, 0, *processor.lattice->getCell(0, 0, 0));
     processor.lines = {"declare", "end declare", "SET_FLOW = (0.3, 0.1, 0)", "SET_FLOW"};
+    processor.seedOption = 1; // no seed drawn from the clock to announce
 
     CaptureStdout out;
     CaptureStderr err;
