@@ -75,6 +75,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                    "BLOCK.KEY=VALUE for a key of the population, phage or substrate block with that\n"
                    "name or number (repeatable)")
         ->type_name("KEY=VALUE")
+        ->expected(1)
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--seed", seed, "Seed of the run's random numbers, as RANDOM_SEED (wins over the script)")
         ->type_name("N");

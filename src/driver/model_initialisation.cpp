@@ -108,9 +108,10 @@ void OrvProcessor3D::initModel() {
     checkLatticeSize();
     checkGenotypeMemory();
     checkDistributionLists();
-    prepareStatistics();
+    // A check builds the model but leaves every output file alone.
+    if (!checkOnly) prepareStatistics();
     lattice = std::make_unique<Lattice3D>(sizeX, sizeY, sizeZ, dimension);
-    history = createHistory(*this);
+    if (!checkOnly) history = createHistory(*this);
 
     const std::vector<CellValueEntries> nsEntries = parseUserDefinedDistributions('N');
     const std::vector<CellValueEntries> ssEntries = parseUserDefinedDistributions('S');
@@ -149,10 +150,10 @@ void OrvProcessor3D::initModel() {
                 }
                 auto community = std::make_unique<Community>(declaredCommunity, sizes);
                 auto cell = std::make_unique<Environment>(std::move(community), values, cellVolume);
-                history->initialiseCell(x, y, z, *cell);
+                if (history) history->initialiseCell(x, y, z, *cell);
                 lattice->setCell(x, y, z, std::move(cell));
             }
         }
     }
-    history->completeInitialisation();
+    if (history) history->completeInitialisation();
 }

@@ -1,6 +1,7 @@
 #include "driver/orv_processor.h"
 
 #include "driver/error_log.h"
+#include "driver/model_check.h"
 #include "driver/script_loader.h"
 #include "core/random_generator.h"
 #include "core/script_stop.h"
@@ -11,6 +12,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <system_error>
 
@@ -41,10 +43,6 @@ RunOutcome OrvProcessor3D::loadScript(const std::string& path) {
     return runScript();
 }
 
-RunOutcome OrvProcessor3D::runScriptText(const std::string& text) {
-    lines = splitScriptLines(text);
-    return runScript();
-}
 
 std::optional<uint64_t> OrvProcessor3D::runSeed() const { return RandomGenerator::scriptSeed(); }
 
@@ -62,7 +60,10 @@ RunOutcome OrvProcessor3D::runScript() {
     seedFromClock = !seedOption;
     RandomGenerator::useScriptSeed(seedOption.value_or(clockSeed));
 
-    ErrorLog log("log.txt");
+    // A check leaves the log of an earlier run alone: its messages go to the console.
+    std::optional<ErrorLog> log;
+    if (!checkOnly) log.emplace("log.txt");
+    for (const std::string& item : overrides) std::cerr << "Override: --set " << item << std::endl;
     std::size_t index = declareLine + 1;
     try {
         for (; index < lines.size(); ++index) {
@@ -72,6 +73,11 @@ RunOutcome OrvProcessor3D::runScript() {
                               << clockSeed << ")" << std::endl;
                 stepCounter = 1;
                 initModel();
+                if (history) history->setQuiet(quiet);
+                if (checkOnly) {
+                    printModelCheck(*this, std::cout);
+                    return RunOutcome::Checked;
+                }
                 ++index;
                 break;
             }
@@ -79,16 +85,19 @@ RunOutcome OrvProcessor3D::runScript() {
         }
         for (; index < lines.size(); ++index) executeCommand(index);
     } catch (const ScriptStop& stop) {
-        std::string message = "Run stopped at script line " + std::to_string(index) + " \"" +
-                              (index < lines.size() ? lines[index] : std::string()) + "\": " + stop.what();
+        const auto override = overrideLines.find(index);
+        std::string message = override != overrideLines.end()
+                                  ? "Run stopped at override --set " + override->second + ": " + stop.what()
+                                  : "Run stopped at script line " + std::to_string(index) + " \"" +
+                                        (index < lines.size() ? lines[index] : std::string()) + "\": " + stop.what();
         std::cerr << message << std::endl;
-        log.console() << message << std::endl;
+        if (log) log->console() << message << std::endl;
         stopMessage = message;
         finalSwap();
-        log.close();
+        if (log) log->close();
         return RunOutcome::StoppedAtLine;
     }
-    log.close();
+    if (log) log->close();
     finalSwap();
     return RunOutcome::Finished;
 }

@@ -7,6 +7,7 @@
 #include "space/substrates_set.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <cstdint>
@@ -24,6 +25,7 @@ enum class RunOutcome {
     Finished,      // the script ran to its last line
     NoDeclare,     // the script has no "declare" line
     StoppedAtLine, // a line could not be interpreted; the run ended there
+    Checked,       // --check: the model was built and reported, nothing ran
 };
 
 // The single simulation object: owns the model and every script-level
@@ -38,8 +40,16 @@ public:
 
     // Reads the script and runs it.
     RunOutcome loadScript(const std::string& path);
-    // Runs a script given as its text.
-    RunOutcome runScriptText(const std::string& text);
+
+    // --set items in force, written at the start of the log, and the script
+    // lines they wrote (a stop at such a line names the override).
+    std::vector<std::string> overrides;
+    std::map<std::size_t, std::string> overrideLines;
+    // --check: build the model, report what would run (on standard output)
+    // and stop before the first command.
+    bool checkOnly = false;
+    // --quiet: no progress line and no "swapping history" lines.
+    bool quiet = false;
 
     // The seed of the command line (it wins over RANDOM_SEED), and the seed
     // drawn from the clock that a run given neither uses.

@@ -3,7 +3,9 @@
 #include "core/settings.h"
 #include "driver/command_line.h"
 #include "driver/orv_processor.h"
+#include "driver/overrides.h"
 #include "driver/run_manifest.h"
+#include "driver/script_loader.h"
 #include "strategies/strategy_registries.h"
 
 #include <unistd.h>
@@ -59,7 +61,8 @@ const char* statusName(RunOutcome outcome) {
 
 int exitStatus(RunOutcome outcome) {
     switch (outcome) {
-    case RunOutcome::Finished: return kExitCompleted;
+    case RunOutcome::Finished:
+    case RunOutcome::Checked: return kExitCompleted;
     case RunOutcome::NoDeclare: return kExitFileError;
     case RunOutcome::StoppedAtLine: break;
     }
@@ -96,6 +99,15 @@ int runProgram(int argc, char** argv) {
         printElapsed(start);
         return kExitFileError;
     }
+    // Overrides rewrite the script's lines before anything is read or built.
+    std::vector<std::string> lines = splitScriptLines(script.bytes);
+    const OverriddenScript overridden = applyOverrides(lines, options.overrides);
+    if (overridden.error) {
+        std::cerr << *overridden.error << std::endl;
+        printElapsed(start);
+        return kExitScriptStop;
+    }
+
     if (options.outputDir) {
         const fs::path& directory = *options.outputDir;
         fs::create_directories(directory, error);
@@ -105,6 +117,22 @@ int runProgram(int argc, char** argv) {
             printElapsed(start);
             return kExitFileError;
         }
+    }
+
+    // Plug-in libraries are looked for now, before any script line is read.
+    fillStrategyRegistries(pluginRoot);
+    OrvProcessor3D& processor = OrvProcessor3D::getInstance();
+    Settings::POP_MODEL_TYPE = options.modelType;
+    processor.seedOption = options.seed;
+    processor.clockSeed = clockSeed();
+    processor.overrides = options.overrides;
+    processor.overrideLines = overridden.writtenLines;
+    processor.quiet = options.quiet;
+    processor.lines = std::move(lines);
+    if (options.check) {
+        processor.checkOnly = true;
+        const RunOutcome outcome = processor.runScript();
+        return outcome == RunOutcome::Checked ? kExitCompleted : exitStatus(outcome);
     }
 
     RunManifest manifest;
@@ -120,13 +148,7 @@ int runProgram(int argc, char** argv) {
         return kExitFileError;
     }
 
-    // Plug-in libraries are looked for now, before any script line is read.
-    fillStrategyRegistries(pluginRoot);
-    OrvProcessor3D& processor = OrvProcessor3D::getInstance();
-    Settings::POP_MODEL_TYPE = options.modelType;
-    processor.seedOption = options.seed;
-    processor.clockSeed = clockSeed();
-    const RunOutcome outcome = processor.runScriptText(script.bytes);
+    const RunOutcome outcome = processor.runScript();
 
     manifest.seed = processor.runSeed();
     manifest.endTime = utcTimestamp();

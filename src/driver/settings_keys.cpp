@@ -81,6 +81,8 @@ const std::unordered_map<std::string_view, Setter>& settersByKey() {
 
 } // namespace
 
+bool isSettingKey(std::string_view key) { return settersByKey().count(key) > 0; }
+
 bool applySettingKey(const Instruction& instruction, OrvProcessor3D& processor) {
     const auto& setters = settersByKey();
     auto found = setters.find(instruction.key);

@@ -116,8 +116,9 @@ void OrvHistory3D::addEvent(const std::string& text, long long iteration) {
 }
 
 void OrvHistory3D::swapToDisk() {
-    std::cout << "Iter #" << static_cast<unsigned long long>(sources_.stepCounter > 0 ? sources_.stepCounter - 1 : 0)
-              << " swapping history to disk" << std::endl;
+    if (!quiet_)
+        std::cout << "Iter #" << static_cast<unsigned long long>(sources_.stepCounter > 0 ? sources_.stepCounter - 1 : 0)
+                  << " swapping history to disk" << std::endl;
     registryLookup_.invalidate();
     writeEvents();
     writePopSizes(*this);

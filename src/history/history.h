@@ -42,6 +42,8 @@ public:
     void addEvent(const std::string& text, long long iteration);
     // Writes every statistics file and empties the per-step records.
     void swapToDisk();
+    // Quiet: the swap says nothing on standard output.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
 
     // Empties the cell's two statistics files and records the cell as step
     // 0; in the monomorph model also its spectra and concentration tables.
@@ -87,6 +89,7 @@ private:
     std::vector<SpectrumSeries> globalSpectra_;
     PopulationTotals totals_;
     RegistryLookup registryLookup_;
+    bool quiet_ = false;
 };
 
 // What initialisation does to the statistics before the lattice exists:

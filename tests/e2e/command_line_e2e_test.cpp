@@ -182,4 +182,103 @@ TEST_F(CommandLineRun, ManifestRecordsTheRunAndHowItEnded) {
                                         "(\"SET_FLOW = ...\")");
 }
 
+// Two cells, two substrates in blocks, two populations.
+const char* const kBlockModel =
+    "declare\nDIMENSION = 1D: 2\nVOLUME = 2\nSUBSTRATES\nNSUB\nSUB_NAME = sugar\nCONCENTRATION = 1\nEND NSUB\n"
+    "SSUB\nSUB_NAME = signal\nCONCENTRATION = 0.1\nEND SSUB\nend substrates\n"
+    "POPULATION = 1\nPOP_NAME = first\nSIZE = 2e6\n"
+    "GENE_N = 1; allele_values: 1, 5; allele_concentrations: 0.5, 0.5\nend pop\n"
+    "POPULATION = 2\nPOP_NAME = second\nSIZE = 2e6\nGENE_N = 1; allele_values: 3; allele_concentrations: 1\n"
+    "GENE_S = 1; allele_values: 4; allele_concentrations: 1\nend pop\nend declare\nITERATE = 3\n";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return text.replace(at, from.size(), to);
+}
+
+// The outputs of a run with overrides, with the log's lines that list them removed.
+std::map<std::string, std::string> withoutOverrideLines(std::map<std::string, std::string> files) {
+    files["log.txt"] = std::regex_replace(files["log.txt"], std::regex("Override: --set [^\n]*\n"), "");
+    return files;
+}
+
+TEST_F(CommandLineRun, OverridesWriteWhatTheEditedScriptWrites) {
+    writeFile("model.txt", kBlockModel);
+    struct Case {
+        std::vector<std::string> overrides;
+        std::string edited; // the script edited by hand to the same effect
+    };
+    const std::string base = kBlockModel;
+    const Case cases[] = {
+        {{"VOLUME=3"}, replaced(base, "VOLUME = 2", "VOLUME = 3")},
+        {{"first.SIZE=5e6", "2.K_DEATH=0.01"},
+         replaced(replaced(base, "SIZE = 2e6\nGENE_N = 1; allele_values: 1, 5", "SIZE = 5e6\nGENE_N = 1; allele_values: 1, 5"),
+                  "GENE_S = 1; allele_values: 4; allele_concentrations: 1\n",
+                  "GENE_S = 1; allele_values: 4; allele_concentrations: 1\nK_DEATH = 0.01\n")},
+        {{"sugar.CONCENTRATION=2.5", "DIFFUSION_RATE=0.1"},
+         replaced(replaced(base, "CONCENTRATION = 1\n", "CONCENTRATION = 2.5\n"), "end pop\nend declare",
+                  "end pop\nDIFFUSION_RATE = 0.1\nend declare")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.overrides.front());
+        std::vector<std::string> args{"-o", "set", "model.txt"};
+        for (const std::string& item : c.overrides) args.insert(args.begin(), {"--set", item});
+        fs::remove_all(dir() / "set");
+        fs::remove_all(dir() / "edited");
+        ASSERT_EQ(run(args).status, 0);
+        writeFile("edited.txt", c.edited);
+        ASSERT_EQ(run({"-o", "edited", "edited.txt"}).status, 0);
+        EXPECT_EQ(withoutOverrideLines(outputsOf(dir() / "set")), outputsOf(dir() / "edited"));
+        EXPECT_NE(outputsOf(dir() / "set"), withoutOverrideLines(outputsOf(dir() / "set"))); // the log lists them
+    }
+}
+
+TEST_F(CommandLineRun, OverridesThatCannotApplyStopTheRunNamingThem) {
+    writeFile("model.txt", kBlockModel);
+    struct Case {
+        const char* item;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"NO_SUCH_KEY=1", "--set NO_SUCH_KEY=1: no declaration NO_SUCH_KEY\n"},
+        {"third.SIZE=1", "--set third.SIZE=1: no population, phage or substrate block third\n"},
+        {"first.GENE_N=1", "--set first.GENE_N=1: block first has no key GENE_N\n"},
+        {"VOLUME", "--set VOLUME: expected KEY=VALUE or BLOCK.KEY=VALUE\n"},
+        {"VOLUME=lots", "Run stopped at override --set VOLUME=lots: \"lots\" is not a number\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        fs::remove_all(dir() / "out");
+        Result result = run({"--set", c.item, "-o", "out", "model.txt"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_FALSE(exists("out/popSize.txt")); // nothing was built
+    }
+}
+
+TEST_F(CommandLineRun, CheckReportsTheModelWithoutRunningIt) {
+    writeFile("model.txt", kBlockModel);
+    Result checked = run({"--check", "model.txt"});
+    EXPECT_EQ(checked.status, 0);
+    for (const char* line : {"Lattice: 2 x 1 x 1 = 2 cells (1D)\n", "Substrates: 1 nonspecific (sugar), 1 specific (signal)\n",
+                             "Populations and phages: 2\n", "  1 first: 2 allele combinations\n",
+                             ": ITERATE = 3\n", "Iterations: 3\n", "Memory of the built model: "})
+        EXPECT_NE(checked.out.find(line), std::string::npos) << line << checked.out;
+    EXPECT_EQ(checked.out.find("swapping history"), std::string::npos);
+    // Nothing is written, an earlier run's files are left as they were.
+    for (const char* file : {"popSize.txt", "run.json", "log.txt", "statistics"}) EXPECT_FALSE(exists(file)) << file;
+
+    writeFile("bad.txt", replaced(kBlockModel, "VOLUME = 2", "VOLUME = two"));
+    EXPECT_EQ(run({"--check", "bad.txt"}).status, 2);
+}
+
+TEST_F(CommandLineRun, QuietRunsPrintNoSwapLines) {
+    writeFile("model.txt", kSmallModel);
+    Result loud = run({"model.txt"});
+    Result quiet = run({"--quiet", "model.txt"});
+    EXPECT_NE(loud.out.find("swapping history to disk"), std::string::npos);
+    EXPECT_EQ(quiet.out.find("swapping history"), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.status, 0);
+}
+
 } // namespace
