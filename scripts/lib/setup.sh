@@ -6,7 +6,7 @@ MICROCOSM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # Packages every build needs.
 MICROCOSM_PACKAGES=(g++ cmake ninja-build make libboost-dev libgtest-dev libgmock-dev
-  libbenchmark-dev python3 python3-matplotlib)
+  libbenchmark-dev libcli11-dev nlohmann-json3-dev libssl-dev python3 python3-matplotlib)
 # The script fuzzer (scripts/fuzz and the smoke step of scripts/test) also needs
 # clang with its runtime libraries (libFuzzer and the sanitizers).
 MICROCOSM_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

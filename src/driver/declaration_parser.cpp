@@ -1,5 +1,6 @@
 #include "driver/orv_processor.h"
 
+#include "driver/declaration_keys.h"
 #include "driver/environment_declarations.h"
 #include "core/instruction.h"
 #include "core/script_stop.h"
@@ -41,6 +42,8 @@ const std::unordered_map<std::string_view, Declaration>& environmentDeclarations
 }
 
 } // namespace
+
+bool isTopLevelKey(std::string_view key) { return environmentDeclarations().count(key) > 0 || isSettingKey(key); }
 
 void OrvProcessor3D::parseDeclaration(std::size_t& index) {
     Instruction instruction = splitInstruction(lines[index]);

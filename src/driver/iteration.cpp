@@ -67,7 +67,7 @@ void OrvProcessor3D::iterate(uint64_t count) {
     if (count == 0 || !lattice) return;
     requireSupportedModelType(parameters.modelType);
     const uint64_t period = swapPeriod();
-    ProgressLine progress("ITERATE", count);
+    ProgressLine progress("ITERATE", count, !options.quiet);
     for (uint64_t i = 0; i < count; ++i) {
         if (i % period == 0) {
             progress.hide(); // the swap prints on the console
@@ -115,7 +115,7 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
     const int64_t transferPeriod =
         hgtProbability == 0 ? -1 : boundedPeriod(std::ceil(1.0 / static_cast<double>(hgtProbability)));
     const uint64_t period = swapPeriod();
-    ProgressLine progress("S_ITERATE", count);
+    ProgressLine progress("S_ITERATE", count, !options.quiet);
     for (uint64_t i = 0; i < count; ++i) {
         if (i % period == 0) {
             progress.hide(); // the swap prints on the console

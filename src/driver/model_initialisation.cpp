@@ -112,16 +112,19 @@ void OrvProcessor3D::initModel() {
     checkLatticeSize();
     checkGenotypeMemory();
     checkDistributionLists();
-    prepareStatistics();
+    // A check builds the model but leaves every output file alone.
+    if (!options.checkOnly) prepareStatistics();
     lattice = std::make_unique<Lattice3D>(declarations.sizeX, declarations.sizeY, declarations.sizeZ,
                                           declarations.dimension, parameters.modelType);
-    const HistorySources sources{*lattice, declaredCommunity, declarations.populationNames, declarations.substrateSet,
-                                 declarations.volume};
-    history = std::make_unique<OrvHistory3D>(static_cast<uint64_t>(declarations.sizeX),
-                                             static_cast<uint64_t>(declarations.sizeY),
-                                             static_cast<uint64_t>(declarations.sizeZ), sources);
+    if (!options.checkOnly) {
+        const HistorySources sources{*lattice, declaredCommunity, declarations.populationNames,
+                                     declarations.substrateSet, declarations.volume};
+        history = std::make_unique<OrvHistory3D>(static_cast<uint64_t>(declarations.sizeX),
+                                                 static_cast<uint64_t>(declarations.sizeY),
+                                                 static_cast<uint64_t>(declarations.sizeZ), sources);
+    }
     buildCells();
-    history->completeInitialisation();
+    if (history) history->completeInitialisation();
 }
 
 // Every cell of the lattice, x outermost, with the substrate concentrations
@@ -165,7 +168,7 @@ void OrvProcessor3D::buildCells() {
                 }
                 auto community = std::make_unique<Community>(declaredCommunity, sizes);
                 auto cell = std::make_unique<Environment>(std::move(community), values, cellVolume);
-                history->initialiseCell(x, y, z, *cell);
+                if (history) history->initialiseCell(x, y, z, *cell);
                 lattice->setCell(x, y, z, std::move(cell));
             }
         }

@@ -1,7 +1,9 @@
 #include "driver/orv_processor.h"
 
 #include "driver/error_log.h"
+#include "driver/model_check.h"
 #include "driver/script_loader.h"
+#include "core/random_generator.h"
 #include "core/script_stop.h"
 #include "history/history.h"
 #include "population/polymorph_population.h"
@@ -10,6 +12,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <system_error>
 
@@ -30,22 +33,41 @@ RunOutcome OrvProcessor3D::loadScript(const std::string& path) {
     return runScript();
 }
 
+
+std::optional<uint64_t> OrvProcessor3D::runSeed() const { return RandomGenerator::scriptSeed(); }
+
 RunOutcome OrvProcessor3D::runScript() {
     std::size_t declareLine = 0;
     while (declareLine < lines.size() && !boost::algorithm::iequals(lines[declareLine], "declare")) ++declareLine;
     if (declareLine == lines.size()) {
-        std::cerr << "Script error: no DECLARE line in the script" << std::endl;
+        stopMessage = "Script error: no DECLARE line in the script";
+        std::cerr << stopMessage << std::endl;
         return RunOutcome::NoDeclare;
     }
     declarations.substrateFlags = 0;
+    // Every run has a seed: the command line's, else RANDOM_SEED's when the
+    // declarations give one (it reseeds then), else one from the clock.
+    seedFromClock = !options.seed;
+    RandomGenerator::useScriptSeed(options.seed.value_or(options.clockSeed));
 
-    ErrorLog log("log.txt");
+    // A check leaves the log of an earlier run alone: its messages go to the console.
+    std::optional<ErrorLog> log;
+    if (!options.checkOnly) log.emplace("log.txt");
+    for (const std::string& item : options.overrides) std::cerr << "Override: --set " << item << std::endl;
     std::size_t index = declareLine + 1;
     try {
         for (; index < lines.size(); ++index) {
             if (boost::algorithm::iequals(lines[index], "end declare")) {
+                if (seedFromClock)
+                    std::cerr << "Random seed " << options.clockSeed << " drawn from the clock (repeat the run with --seed "
+                              << options.clockSeed << ")" << std::endl;
                 stepCounter = 1;
                 initModel();
+                if (history) history->setQuiet(options.quiet);
+                if (options.checkOnly) {
+                    printModelCheck(*this, std::cout);
+                    return RunOutcome::Checked;
+                }
                 ++index;
                 break;
             }
@@ -53,15 +75,19 @@ RunOutcome OrvProcessor3D::runScript() {
         }
         for (; index < lines.size(); ++index) executeCommand(index);
     } catch (const ScriptStop& stop) {
-        std::string message = "Run stopped at script line " + std::to_string(index) + " \"" +
-                              (index < lines.size() ? lines[index] : std::string()) + "\": " + stop.what();
+        const auto override = options.overrideLines.find(index);
+        std::string message = override != options.overrideLines.end()
+                                  ? "Run stopped at override --set " + override->second + ": " + stop.what()
+                                  : "Run stopped at script line " + std::to_string(index) + " \"" +
+                                        (index < lines.size() ? lines[index] : std::string()) + "\": " + stop.what();
         std::cerr << message << std::endl;
-        log.console() << message << std::endl;
+        if (log) log->console() << message << std::endl;
+        stopMessage = message;
         swapHistory();
-        log.close();
+        if (log) log->close();
         return RunOutcome::StoppedAtLine;
     }
-    log.close();
+    if (log) log->close();
     swapHistory();
     return RunOutcome::Finished;
 }

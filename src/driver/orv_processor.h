@@ -11,6 +11,8 @@
 #include "space/lattice.h"
 #include "space/model_context.h"
 
+#include <map>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +29,24 @@ enum class RunOutcome {
     Finished,      // the script ran to its last line
     NoDeclare,     // the script has no "declare" line
     StoppedAtLine, // a line could not be interpreted; the run ended there
+    Checked,       // --check: the model was built and reported, nothing ran
+};
+
+// What the command line asks of a run besides the script.
+struct RunOptions {
+    // --set items in force, written at the start of the log, and the script
+    // lines they wrote (a stop at such a line names the override).
+    std::vector<std::string> overrides;
+    std::map<std::size_t, std::string> overrideLines;
+    // --check: build the model, report what would run (on standard output)
+    // and stop before the first command; nothing is written.
+    bool checkOnly = false;
+    // --quiet: no progress line and no "swapping history" lines.
+    bool quiet = false;
+    // The seed of the command line (it wins over RANDOM_SEED), and the seed
+    // drawn from the clock that a run given neither uses.
+    std::optional<uint64_t> seed;
+    uint64_t clockSeed = 0;
 };
 
 // Bounds on the work of a run, for callers that must not run every script to
@@ -58,6 +78,18 @@ public:
     RunOutcome loadScript(const std::string& path);
     // Runs the script lines held in `lines`.
     RunOutcome runScript();
+
+    // How the program asked for the run to be done.
+    RunOptions options;
+    // The seed the run's random numbers derive from (none before the script's
+    // "declare" line was reached).
+    std::optional<uint64_t> runSeed() const;
+    // Whether the run uses the clock's seed (no --seed, no RANDOM_SEED).
+    bool seedFromClock = false;
+    // Iterations done so far.
+    uint64_t iterationsDone() const { return stepCounter > 1 ? static_cast<uint64_t>(stepCounter - 1) : 0; }
+    // The message that stopped the run, if one did.
+    std::string stopMessage;
     // Builds the model at "end declare".
     void initModel();
     // ITERATE: `count` iterations of every cell step, the lattice step and

@@ -1,79 +1,167 @@
 #include "driver/program.h"
 
+#include "driver/command_line.h"
 #include "driver/orv_processor.h"
+#include "driver/overrides.h"
+#include "driver/run_manifest.h"
+#include "driver/script_loader.h"
 #include "strategies/plugin_parameters.h"
+#include "strategies/strategy_registries.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-void printUsage() {
-    std::cout << "Usage: microcosm [SCRIPT [MODELTYPE]]\n"
-                 "\n"
-                 "Runs the model script SCRIPT (default \"test3D.txt\") in the current directory.\n"
-                 "MODELTYPE selects how populations are represented: 2 (default) allele spectra,\n"
-                 "1 explicit genotypes (monomorph model).\n"
-                 "\n"
-                 "The run writes its messages to \"log.txt\", statistics files (\"popSize.txt\",\n"
-                 "\"dump.substr.txt\", \"events.txt\", \"popCodes.txt\") and the directory\n"
-                 "\"statistics/\", all in the current directory. Plug-in strategies are loaded\n"
-                 "from \"plugin/trophic\" and \"plugin/synthesis\".\n"
-                 "\n"
-                 "Exit status: 0 when the script ran, 2 when a script line stopped the run.\n"
-                 "While ITERATE and S_ITERATE run, a terminal shows their progress on one line.\n"
-                 "\n"
-                 "Documentation (in the source tree):\n"
-                 "  docs/first-model.md      a first model, step by step\n"
-                 "  docs/script-language.md  every declaration, block and command\n"
-                 "  docs/output-files.md     every file a run writes\n"
-                 "  docs/plugins.md          writing trophic and synthesis strategy plug-ins\n"
-                 "Examples: examples/README.md lists one model per capability, run with\n"
-                 "  ./scripts/run examples/NAME.txt [MODELTYPE]\n"
-                 "Figures of a run: tools/microcosm-plot RUN_DIR [--script SCRIPT] [--log]\n";
+// The script's bytes, or the reason they cannot be read (exit status 1).
+struct ScriptFile {
+    std::string bytes;
+    std::string problem;
+};
+
+// Messages name the script as the command line did.
+ScriptFile readScriptFile(const fs::path& path, const std::string& name) {
+    ScriptFile file;
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        file.problem = "Script error: " + name + " is a directory, not a script file";
+        return file;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        file.problem = "Script error: cannot read " + name + ": " + std::strerror(errno);
+        return file;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    file.bytes = text.str();
+    return file;
 }
 
-} // namespace
-
-int parseModelType(const char* text) {
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text) return 0;
-    // Out-of-range numbers are clamped rather than wrapped.
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+// A seed for a run given none, from the clock; it is recorded so that the run
+// can be repeated with --seed.
+uint64_t clockSeed() {
+    return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
-int runProgram(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        printUsage();
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "microcosm " << MICROCOSM_VERSION << "\n";
-        return 0;
-    }
+const char* statusName(RunOutcome outcome) {
+    return outcome == RunOutcome::Finished ? "completed" : "stopped";
+}
 
-    auto start = std::chrono::steady_clock::now();
-    std::string scriptPath = "test3D.txt";
-    OrvProcessor3D processor;
-    // Plug-ins read the parameters of this run.
-    publishParametersToPlugins(&processor.parameters);
-    if (argc >= 2) {
-        if (argc >= 3) processor.parameters.modelType = parseModelType(argv[2]);
-        scriptPath = argv[1];
+int exitStatus(RunOutcome outcome) {
+    switch (outcome) {
+    case RunOutcome::Finished:
+    case RunOutcome::Checked: return kExitCompleted;
+    case RunOutcome::NoDeclare: return kExitFileError;
+    case RunOutcome::StoppedAtLine: break;
     }
-    RunOutcome outcome = processor.loadScript(scriptPath);
+    return kExitScriptStop;
+}
+
+void printElapsed(std::chrono::steady_clock::time_point start) {
     long elapsed = static_cast<long>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
     std::cout << std::flush;
     std::printf("Time elapsed: %ld sec\n", elapsed);
     std::fflush(stdout);
-    return outcome == RunOutcome::StoppedAtLine ? 2 : 0;
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv) {
+    const CommandLine commandLine = parseCommandLine(argc, argv, std::cout, std::cerr);
+    if (!commandLine.options) return commandLine.exitStatus;
+    const ProgramOptions& options = *commandLine.options;
+
+    auto start = std::chrono::steady_clock::now();
+    // Paths given on the command line are relative to the directory the
+    // program was started in, also when the run works in another one.
+    std::error_code error;
+    const fs::path startDirectory = fs::current_path(error);
+    const fs::path scriptPath = fs::absolute(options.script, error);
+    const fs::path pluginRoot =
+        options.pluginDir ? fs::absolute(*options.pluginDir, error) : startDirectory / "plugin";
+
+    const ScriptFile script = readScriptFile(scriptPath, options.script);
+    if (!script.problem.empty()) {
+        std::cerr << script.problem << std::endl;
+        printElapsed(start);
+        return kExitFileError;
+    }
+    // Overrides rewrite the script's lines before anything is read or built.
+    std::vector<std::string> lines = splitScriptLines(script.bytes);
+    const OverriddenScript overridden = applyOverrides(lines, options.overrides);
+    if (overridden.error) {
+        std::cerr << *overridden.error << std::endl;
+        printElapsed(start);
+        return kExitScriptStop;
+    }
+
+    if (options.outputDir) {
+        const fs::path& directory = *options.outputDir;
+        fs::create_directories(directory, error);
+        if (error || ::chdir(directory.c_str()) != 0) {
+            const std::string reason = error ? error.message() : std::strerror(errno);
+            std::cerr << "Cannot use the output directory " << directory.string() << ": " << reason << std::endl;
+            printElapsed(start);
+            return kExitFileError;
+        }
+    }
+
+    // Plug-in libraries are looked for now, before any script line is read.
+    fillStrategyRegistries(pluginRoot);
+    OrvProcessor3D processor;
+    // Plug-ins read the parameters of this run.
+    publishParametersToPlugins(&processor.parameters);
+    processor.parameters.modelType = options.modelType;
+    processor.options.seed = options.seed;
+    processor.options.clockSeed = clockSeed();
+    processor.options.overrides = options.overrides;
+    processor.options.overrideLines = overridden.writtenLines;
+    processor.options.quiet = options.quiet;
+    processor.lines = std::move(lines);
+    if (options.check) {
+        processor.options.checkOnly = true;
+        const RunOutcome outcome = processor.runScript();
+        return outcome == RunOutcome::Checked ? kExitCompleted : exitStatus(outcome);
+    }
+
+    RunManifest manifest;
+    for (int i = 0; i < argc; ++i) manifest.commandLine.emplace_back(argv[i]);
+    manifest.scriptPath = scriptPath.string();
+    manifest.scriptSha256 = sha256Hex(script.bytes);
+    manifest.overrides = options.overrides;
+    manifest.modelType = options.modelType;
+    manifest.startTime = utcTimestamp();
+    if (auto problem = writeManifest("run.json", manifest)) {
+        std::cerr << "Cannot write the run manifest " << *problem << std::endl;
+        printElapsed(start);
+        return kExitFileError;
+    }
+
+    const RunOutcome outcome = processor.runScript();
+
+    manifest.seed = processor.runSeed();
+    manifest.endTime = utcTimestamp();
+    manifest.status = statusName(outcome);
+    manifest.iterations = processor.iterationsDone();
+    manifest.stopMessage = processor.stopMessage;
+    int status = exitStatus(outcome);
+    if (auto problem = writeManifest("run.json", manifest)) {
+        std::cerr << "Cannot write the run manifest " << *problem << std::endl;
+        status = kExitFileError;
+    }
+    printElapsed(start);
+    return status;
 }

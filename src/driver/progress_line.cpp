@@ -22,8 +22,8 @@ std::size_t terminalWidth(int fd) {
 
 } // namespace
 
-ProgressLine::ProgressLine(const char* label, uint64_t total)
-    : ProgressLine(label, total, ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1, kDefaultInterval) {}
+ProgressLine::ProgressLine(const char* label, uint64_t total, bool shown)
+    : ProgressLine(label, total, shown && ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1, kDefaultInterval) {}
 
 ProgressLine::ProgressLine(const char* label, uint64_t total, int fd, Clock::duration interval)
     : label_(label), total_(total), fd_(total == 0 ? -1 : fd), interval_(interval) {

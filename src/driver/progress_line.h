@@ -17,8 +17,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // label names the command; total is its iteration count. Draws on fd 2
-    // when fd 2 is a terminal, otherwise does nothing at all.
-    ProgressLine(const char* label, uint64_t total);
+    // when fd 2 is a terminal and `shown`, otherwise does nothing at all.
+    ProgressLine(const char* label, uint64_t total, bool shown = true);
     // Draws on `fd` whatever it is (tests); `interval` is the least time
     // between two redraws.
     ProgressLine(const char* label, uint64_t total, int fd, Clock::duration interval);

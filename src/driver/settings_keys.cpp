@@ -61,7 +61,12 @@ const KeyEntry keyTable[] = {
     {{"GENE_LOSS_NS_PROBABILITY", "GL_NS_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.runParameters.glNsProbability = readFloat(v); }},
     {{"GENE_LOSS_SS_PROBABILITY", "GL_SS_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.runParameters.glSsProbability = readFloat(v); }},
     {{"GENE_LOSS_SP_PROBABILITY", "GL_SP_PROB"}, [](OrvProcessor3D& p, const std::string& v) { p.runParameters.glSpProbability = readFloat(v); }},
-    {{"RANDOM_SEED"}, [](OrvProcessor3D&, const std::string& v) { RandomGenerator::useScriptSeed(readCount(v)); }},
+    {{"RANDOM_SEED"}, [](OrvProcessor3D& p, const std::string& v) {
+         // The command line's seed wins over the script's.
+         const uint64_t seed = readCount(v);
+         p.seedFromClock = false;
+         RandomGenerator::useScriptSeed(p.options.seed.value_or(seed));
+     }},
 };
 
 const std::unordered_map<std::string_view, Setter>& settersByKey() {
@@ -75,6 +80,8 @@ const std::unordered_map<std::string_view, Setter>& settersByKey() {
 }
 
 } // namespace
+
+bool isSettingKey(std::string_view key) { return settersByKey().count(key) > 0; }
 
 bool applySettingKey(const Instruction& instruction, OrvProcessor3D& processor) {
     const auto& setters = settersByKey();

@@ -117,8 +117,9 @@ void OrvHistory3D::addEvent(const std::string& text, long long iteration) {
 
 void OrvHistory3D::swapToDisk(long long step) {
     step_ = step;
-    std::cout << "Iter #" << static_cast<unsigned long long>(step > 0 ? step - 1 : 0)
-              << " swapping history to disk" << std::endl;
+    if (!quiet_)
+        std::cout << "Iter #" << static_cast<unsigned long long>(step > 0 ? step - 1 : 0)
+                  << " swapping history to disk" << std::endl;
     registryLookup_.invalidate();
     writeEvents();
     writePopSizes(*this);

@@ -44,6 +44,8 @@ public:
     // is the iteration counter of the model (1 after initialisation, +1
     // after every iteration).
     void swapToDisk(long long step);
+    // Quiet: the swap says nothing on standard output.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
 
     // Empties the cell's two statistics files and records the cell as step
     // 0; in the monomorph model also its spectra and concentration tables.
@@ -98,6 +100,7 @@ private:
     long long step_ = 0;
     // Per cell (x-major), per population position.
     std::vector<std::vector<unsigned>> cellRefreshMarks_;
+    bool quiet_ = false;
 };
 
 // What initialisation does to the statistics before the lattice exists:

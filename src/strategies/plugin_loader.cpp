@@ -64,10 +64,15 @@ fs::path currentDirectory() {
     return ec ? fs::path() : here;
 }
 
-void loadPlugins(const fs::path& workingDirectory, const PluginKind& kind,
-                 const PluginRegistration& registration, std::ostream& out, std::ostream& err) {
-    if (workingDirectory.empty()) return;
-    const fs::path directory = workingDirectory / "plugin" / kind.subdirectory;
+fs::path defaultPluginRoot() {
+    const fs::path here = currentDirectory();
+    return here.empty() ? fs::path() : here / "plugin";
+}
+
+void loadPlugins(const fs::path& pluginRoot, const PluginKind& kind, const PluginRegistration& registration,
+                 std::ostream& out, std::ostream& err) {
+    if (pluginRoot.empty()) return;
+    const fs::path directory = pluginRoot / kind.subdirectory;
     std::error_code ec;
     const fs::file_status status = fs::status(directory, ec);
     if (ec || !fs::exists(status)) return;

@@ -7,7 +7,7 @@
 
 // What differs between the trophic and the synthesis plug-in directories.
 struct PluginKind {
-    // Sub-directory of "plugin" below the working directory.
+    // Sub-directory of the plug-in directory.
     const char* subdirectory;
     // Name of the factory function a library of this kind exports.
     const char* factorySymbol;
@@ -28,12 +28,15 @@ using PluginRegistration = std::function<bool(const std::string& name, void* fac
 // no plug-ins are looked for).
 std::filesystem::path currentDirectory();
 
+// "plugin" below the working directory (empty when that cannot be determined).
+std::filesystem::path defaultPluginRoot();
+
 // Loads every library ending in ".so" directly in
-// workingDirectory/plugin/<kind.subdirectory>, in byte-wise order of file
-// names, and hands each complete one to `registration`. Progress lines go to
-// `out`, the problems of single libraries to `err`; a bad library is skipped
-// and the others are still loaded. A missing directory (or an empty
-// workingDirectory) is not a problem.
+// pluginRoot/<kind.subdirectory>, in byte-wise order of file names, and hands
+// each complete one to `registration`. Progress lines go to `out`, the
+// problems of single libraries to `err`; a bad library is skipped and the
+// others are still loaded. A missing directory (or an empty pluginRoot) is
+// not a problem.
 // Libraries are never unloaded.
-void loadPlugins(const std::filesystem::path& workingDirectory, const PluginKind& kind,
+void loadPlugins(const std::filesystem::path& pluginRoot, const PluginKind& kind,
                  const PluginRegistration& registration, std::ostream& out, std::ostream& err);

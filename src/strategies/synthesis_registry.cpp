@@ -36,12 +36,12 @@ void registerBuiltinSynthesisStrategies(SynthesisRegistry& registry) {
     registry.add("SIMPLE", make<SynthesisStrategySimple>);
 }
 
-void fillSynthesisRegistry(SynthesisRegistry& registry, const std::filesystem::path& workingDirectory,
+void fillSynthesisRegistry(SynthesisRegistry& registry, const std::filesystem::path& pluginRoot,
                            std::ostream& out, std::ostream& err) {
     if (registry.filled()) return;
     registerBuiltinSynthesisStrategies(registry);
     loadPlugins(
-        workingDirectory, SYNTHESIS_PLUGINS,
+        pluginRoot, SYNTHESIS_PLUGINS,
         [&registry](const std::string& name, void* factory) {
             return registry.add(name, reinterpret_cast<SynthesisRegistry::Factory>(factory));
         },
@@ -50,7 +50,7 @@ void fillSynthesisRegistry(SynthesisRegistry& registry, const std::filesystem::p
 }
 
 void ensureSynthesisRegistryFilled() {
-    fillSynthesisRegistry(synthesisRegistry(), currentDirectory(), std::cout, std::cerr);
+    fillSynthesisRegistry(synthesisRegistry(), defaultPluginRoot(), std::cout, std::cerr);
 }
 
 std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(const SynthesisRegistry& registry,

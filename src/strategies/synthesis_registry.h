@@ -16,9 +16,9 @@ SynthesisRegistry& synthesisRegistry();
 // Registers the built-in synthesis strategies ("SIMPLE").
 void registerBuiltinSynthesisStrategies(SynthesisRegistry& registry);
 
-// Built-ins first, then the libraries in workingDirectory/plugin/synthesis.
+// Built-ins first, then the libraries in pluginRoot/synthesis.
 // Does nothing when the registry is already filled.
-void fillSynthesisRegistry(SynthesisRegistry& registry, const std::filesystem::path& workingDirectory,
+void fillSynthesisRegistry(SynthesisRegistry& registry, const std::filesystem::path& pluginRoot,
                            std::ostream& out, std::ostream& err);
 
 // Fills the process registry from the current directory unless it is filled.

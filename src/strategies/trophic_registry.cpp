@@ -38,12 +38,12 @@ void registerBuiltinIncreasers(TrophicRegistry& registry) {
     registry.add("INOUT", make<InOutBreedingIncreaser>);
 }
 
-void fillTrophicRegistry(TrophicRegistry& registry, const std::filesystem::path& workingDirectory,
+void fillTrophicRegistry(TrophicRegistry& registry, const std::filesystem::path& pluginRoot,
                          std::ostream& out, std::ostream& err) {
     if (registry.filled()) return;
     registerBuiltinIncreasers(registry);
     loadPlugins(
-        workingDirectory, TROPHIC_PLUGINS,
+        pluginRoot, TROPHIC_PLUGINS,
         [&registry](const std::string& name, void* factory) {
             return registry.add(name, reinterpret_cast<TrophicRegistry::Factory>(factory));
         },
@@ -52,7 +52,7 @@ void fillTrophicRegistry(TrophicRegistry& registry, const std::filesystem::path&
 }
 
 void ensureTrophicRegistryFilled() {
-    fillTrophicRegistry(trophicRegistry(), currentDirectory(), std::cout, std::cerr);
+    fillTrophicRegistry(trophicRegistry(), defaultPluginRoot(), std::cout, std::cerr);
 }
 
 std::unique_ptr<Increaser> createIncreaser(const TrophicRegistry& registry, const std::string& name,

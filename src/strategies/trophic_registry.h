@@ -16,9 +16,9 @@ TrophicRegistry& trophicRegistry();
 // Registers the built-in trophic strategies under all their names.
 void registerBuiltinIncreasers(TrophicRegistry& registry);
 
-// Built-ins first, then the libraries in workingDirectory/plugin/trophic.
+// Built-ins first, then the libraries in pluginRoot/trophic.
 // Does nothing when the registry is already filled.
-void fillTrophicRegistry(TrophicRegistry& registry, const std::filesystem::path& workingDirectory,
+void fillTrophicRegistry(TrophicRegistry& registry, const std::filesystem::path& pluginRoot,
                          std::ostream& out, std::ostream& err);
 
 // Fills the process registry from the current directory unless it is filled.

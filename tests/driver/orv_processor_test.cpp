@@ -13,6 +13,7 @@ using ProcessorRun = history_fixtures::ScratchDirectory;
 TEST_F(ProcessorRun, EventsGoToTheHistoryAndARunStoppedByALineStillWritesWhatItHolds) {
     OrvProcessor3D processor;
     processor.lines = {"declare", "VOLUME = 1", "end declare", "SET_FLOW = (0.3, 0.1, 0)", "SET_FLOW"};
+    processor.options.seed = 1; // no seed drawn from the clock to announce
 
     CaptureStdout out;
     CaptureStderr err;

@@ -21,7 +21,7 @@ TEST_F(CommandRun, EnvironmentCommandsRecordTheirChanges) {
                               "// SET_F = 7\n"
                               "SET_MERVA_TOLK_XOPT = 42.5\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(readFile("log.txt"),
+    EXPECT_EQ(runLog(),
               "Iter 1:\tNON SPECIFIC SUBSTRATE concentration became 2.5 (was 0.5)\n"
               "Iter 1:\tNON SPECIFIC SUBSTRATE concentration became 0.75 (was 0.25)\n"
               "Warning! No such nonspecific substrate: 3\n"
@@ -57,7 +57,7 @@ TEST_F(CommandRun, BuffersHoldAConcentrationInOneCell) {
                               "BUFFER_OFF = LOCATION:(1,1,2);N:1\n"
                               "ITERATE = 1\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(readFile("log.txt"), "Warning! No cell (1,1,3) in the lattice for the BUFFER_ON instruction (nothing done)\n"
+    EXPECT_EQ(runLog(), "Warning! No cell (1,1,3) in the lattice for the BUFFER_ON instruction (nothing done)\n"
                                    "You must specify location in command BUFFER_ON!\n"
                                    "Wrong number of arguments in command BUFFER_ON: 2\n");
     EXPECT_EQ(readFile("statistics/1.1.2_dump.substr.txt"), "NS\t1\tSS\t1\t\nNS\t0.5\tSS\t1\t\nNS\t0.5\tSS\t1\t\n");

@@ -20,7 +20,7 @@ TEST_F(DriverRun, DeclareLineMustBeTheWholeLineInAnyCase) {
         SCOPED_TRACE(c.script);
         std::filesystem::remove(dir() / "log.txt");
         Result result = runScript(c.script);
-        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.status, c.accepted ? 0 : 1);
         // An accepted script builds its model, whose history the end of the run writes out.
         EXPECT_EQ(result.out, c.accepted ? "Iter #0 swapping history to disk\nTime elapsed: 0 sec\n"
                                          : "Time elapsed: 0 sec\n");
@@ -29,24 +29,26 @@ TEST_F(DriverRun, DeclareLineMustBeTheWholeLineInAnyCase) {
     }
 }
 
-TEST_F(DriverRun, MissingScriptBehavesLikeOneWithoutDeclare) {
+TEST_F(DriverRun, ScriptThatCannotBeReadFailsNamingIt) {
     Result result = run({"no-such-script.txt"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, kNoDeclare);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Script error: cannot read no-such-script.txt: No such file or directory\n");
+    EXPECT_FALSE(exists("log.txt"));
+    EXPECT_FALSE(exists("run.json"));
 }
 
 TEST_F(DriverRun, DefaultScriptIsReadFromTheWorkingDirectory) {
     writeFile("test3D.txt", "declare\nMIN_POP_SIZE = 3\nend declare\n");
     Result result = run();
     EXPECT_EQ(result.status, 0);
-    EXPECT_NE(readFile("log.txt").find("minimum population size is fixed"), std::string::npos);
+    EXPECT_NE(runLog().find("minimum population size is fixed"), std::string::npos);
 }
 
 TEST_F(DriverRun, MessagesOfTheRunLandInTheLogOnly) {
     Result result = runScript("declare\nMIN_POP_SIZE = 3\nend declare\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFile("log.txt"),
+    EXPECT_EQ(runLog(),
               "Warning! The minimum population size is fixed at 10; the declared 3 is not used.\n");
 }
 
@@ -59,7 +61,7 @@ TEST_F(DriverRun, MalformedValueStopsTheRunNamingTheKeptLine) {
         "\"7.5\" is not a whole number within the 32-bit range\n";
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, message);
-    EXPECT_EQ(readFile("log.txt"), message); // nothing after the stop ran
+    EXPECT_EQ(runLog(), message); // nothing after the stop ran
     EXPECT_EQ(result.out, "Time elapsed: 0 sec\n");
 }
 
@@ -82,7 +84,7 @@ TEST_F(DriverRun, HelpAndVersion) {
     for (const char* flag : {"--help", "-h"}) {
         Result result = run({flag});
         EXPECT_EQ(result.status, 0);
-        EXPECT_NE(result.out.find("Usage: microcosm [SCRIPT [MODELTYPE]]"), std::string::npos);
+        EXPECT_NE(result.out.find("Usage: microcosm [OPTIONS] [SCRIPT] [MODELTYPE]"), std::string::npos);
         EXPECT_NE(result.out.find("log.txt"), std::string::npos);
         EXPECT_FALSE(exists("log.txt"));
     }

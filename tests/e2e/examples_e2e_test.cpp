@@ -97,7 +97,7 @@ TEST_P(ExampleRun, FinishesWithItsStatisticsAndOnlyIntendedMessages) {
     for (const char* file : example.files) EXPECT_TRUE(exists(file)) << file;
     EXPECT_EQ(readFile("dump.substr.txt").find("nan"), std::string::npos);
 
-    std::istringstream log(readFile("log.txt"));
+    std::istringstream log(runLog());
     std::string line;
     while (std::getline(log, line)) {
         bool intended = false;

@@ -24,7 +24,7 @@ TEST_F(GeneticEventsRun, NewKindsAppearInEveryStatisticsFile) {
                               "P_SIZE:1000; ALLELE:GREATEST:1\n"
                               "ITERATE = 1\n");
     EXPECT_EQ(result.status, 0);
-    const std::string log = readFile("log.txt");
+    const std::string log = runLog();
     // The mutant lies within the tolerance of allele 5, so it merges into it.
     EXPECT_NE(log.find("Iter 1:\tCell: (1,1,1); Mutation: gene 0 (type 0) from 1 to 5.0005"), std::string::npos)
         << log;

@@ -155,7 +155,7 @@ TEST_F(HardeningRun, NumbersOutOfRangeInEveryCommandAreReportedAndTheRunGoesOn) 
         Result result = runBounded({"model.txt"});
         EXPECT_EQ(result.status, 0);
         // The message comes first; the commands that still ran record their event after it.
-        EXPECT_EQ(readFile("log.txt").rfind(c.message, 0), 0u) << readFile("log.txt");
+        EXPECT_EQ(runLog().rfind(c.message, 0), 0u) << runLog();
         EXPECT_EQ(linesOf("popSize.txt"), 2u); // the initial state and the iteration after the command
     }
 }
@@ -164,19 +164,19 @@ TEST_F(HardeningRun, ScriptsThatAreNoTextScriptsEndWithAMessage) {
     const std::string noDeclare = "Script error: no DECLARE line in the script\n";
     std::filesystem::create_directories(dir() / "folder.txt");
     Result result = runBounded({"folder.txt"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "Script error: folder.txt is a directory, not a script file\n" + noDeclare);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Script error: folder.txt is a directory, not a script file\n");
 
     writeFile("empty.txt", "");
     result = runBounded({"empty.txt"});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, noDeclare);
 
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919 + 13) % 256);
     writeFile("binary.txt", binary);
     result = runBounded({"binary.txt"});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, noDeclare);
 
     // Binary lines inside the declaration match no key and are skipped.
@@ -258,7 +258,7 @@ TEST_F(HardeningRun, StatisticsFileThatCannotBeWrittenIsReportedOnce) {
     // Several swaps happened; each path is named once, in the log or, for the
     // final write-out, on the console.
     EXPECT_NE(result.out.find("Iter #200 swapping history to disk\n"), std::string::npos);
-    const std::string messages = readFile("log.txt") + result.err;
+    const std::string messages = runLog() + result.err;
     for (const char* path : {"popSize.txt", "statistics/2.1.1_popSize.txt"}) {
         const std::string warning = std::string("Warning! Statistics file ") + path + " cannot be written: ";
         const std::size_t first = messages.find(warning);
@@ -270,7 +270,7 @@ TEST_F(HardeningRun, StatisticsFileThatCannotBeWrittenIsReportedOnce) {
 
 // The run's directory is a tiny file system that fills up during the run; the
 // log lives elsewhere. The run goes to its end and names each file it could
-// not write once.
+// not write once; the manifest it cannot rewrite at the end makes it fail.
 TEST_F(HardeningRun, FullDiskMidwayIsReportedOncePerFileAndTheRunGoesOn) {
     const std::filesystem::path out = dir() / "out";
     std::filesystem::create_directories(out);
@@ -286,13 +286,14 @@ TEST_F(HardeningRun, FullDiskMidwayIsReportedOncePerFileAndTheRunGoesOn) {
                                 ">../stdout.capture 2>../stderr.capture </dev/null";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
     EXPECT_NE(readFile("stdout.capture").find("Iter #400 swapping history to disk\nTime elapsed: "), std::string::npos);
 
     // Warnings of the run land in the log, those of the final write-out on the console.
     std::map<std::string, int> warnings;
-    std::istringstream lines(readFile("log.txt") + readFile("stderr.capture"));
+    std::istringstream lines(runLog() + readFile("stderr.capture"));
     for (std::string line; std::getline(lines, line);) {
+        if (line == "Cannot write the run manifest run.json.tmp: No space left on device") continue;
         ASSERT_EQ(line.rfind("Warning! Statistics file ", 0), 0u) << line;
         ++warnings[line.substr(0, line.find(" cannot be written"))];
     }

@@ -19,7 +19,7 @@ TEST_F(InOutBreedingRun, LandscapeFilesAreReadAndViewsWritten) {
     EXPECT_EQ(result.status, 0) << result.err;
     // The first growth (generation 1) loads the landscape and writes its view;
     // the genotype at the centre finds the peak.
-    EXPECT_TRUE(exists("fitnessView_0_on_1_generation.txt")) << readFile("log.txt");
+    EXPECT_TRUE(exists("fitnessView_0_on_1_generation.txt")) << runLog();
     EXPECT_TRUE(exists("peak_detected_0.txt"));
 }
 

@@ -72,7 +72,7 @@ TEST_F(ModelRun, DeclarationMessagesLandInTheLog) {
                               "PHAGE = 3\nend phage\nMOTILITY = 5\nend declare\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.substr(0, 25), "3D version is loading...\n");
-    EXPECT_EQ(readFile("log.txt"), "Bad dimension instruction!\n"
+    EXPECT_EQ(runLog(), "Bad dimension instruction!\n"
                                    "Bad flow instruction!\n"
                                    "Can't initialize population while Substrates Set is undefined.\n"
                                    "Wrong number of a population at line: 10\n"
@@ -127,11 +127,11 @@ TEST_F(ModelRun, RandomSeedRepeatsAStochasticRunByteForByte) {
                                "GENE_N = 1; allele_values: 0.5, 1; allele_concentrations: 0.5, 0.5\nend pop\n"
                                "end declare\nS_ITERATE = 30\n";
     auto outputs = [this]() {
-        return readFile("popSize.txt") + readFile("events.txt") + readFile("popCodes.txt") + readFile("log.txt");
+        return readFile("popSize.txt") + readFile("events.txt") + readFile("popCodes.txt") + runLog();
     };
     ASSERT_EQ(runScript(script).status, 0);
     const std::string first = outputs();
-    EXPECT_NE(readFile("log.txt").find("Iter "), std::string::npos) << "the run should draw some events";
+    EXPECT_NE(runLog().find("Iter "), std::string::npos) << "the run should draw some events";
     ASSERT_EQ(runScript(script).status, 0);
     EXPECT_EQ(outputs(), first);
     std::string reseeded = script;

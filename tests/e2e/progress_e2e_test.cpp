@@ -71,7 +71,7 @@ TEST_F(ProgressRun, ShownOnATerminalOnlyAndNeverInTheFiles) {
         EXPECT_TRUE(screen.compare(swap - 4, 4, "\r\033[K") == 0 || screen.compare(swap - 1, 1, "\n") == 0)
             << screen.substr(swap - 20, 40);
 
-    EXPECT_EQ(readFile("log.txt").find("iteration"), std::string::npos);
+    EXPECT_EQ(runLog().find("iteration"), std::string::npos);
     // A RANDOM_SEED run repeats itself: the line changes none of its files.
     EXPECT_EQ(readFile("popSize.txt"), popSize);
     EXPECT_EQ(readFile("dump.substr.txt"), dump);

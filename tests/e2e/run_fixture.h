@@ -52,6 +52,21 @@ protected:
         return text.str();
     }
 
+    // The run's log without the line that records a seed drawn from the
+    // clock, which differs from run to run.
+    std::string runLog() const {
+        std::string text = readFile("log.txt");
+        const std::string start = "Random seed ";
+        for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+            const std::size_t end = text.find('\n', at);
+            if (at == 0 || text[at - 1] == '\n')
+                text.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+            else
+                at += start.size();
+        }
+        return text;
+    }
+
     bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
     // Runs the binary with the given arguments inside the scratch directory.

@@ -14,6 +14,7 @@ the "Time elapsed" line removed wherever it appears.
 
 import argparse
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -28,7 +29,9 @@ MODELS = HERE / "models.tsv"
 TABLE = HERE / "hashes.tsv"
 
 ITERATION_LINE = re.compile(r"^(\s*(?:ITERATE|S_ITERATE|STOCHASTIC)\s*=\s*)(\d+)(\s*)$", re.IGNORECASE)
-ELAPSED_LINE = re.compile(rb"^Time elapsed: \d+ sec\r?\n?", re.MULTILINE)
+# Lines that differ from one run to the next: the elapsed time, and the seed
+# a run given none draws from the clock.
+VARYING_LINES = re.compile(rb"^(Time elapsed: \d+ sec|Random seed \d+ drawn from the clock .*)\r?\n?", re.MULTILINE)
 
 
 def read_models():
@@ -92,7 +95,18 @@ def digest(data, run_dir):
     # The run directory's own path (a plug-in's location, say) differs from
     # one scratch directory to the next.
     data = data.replace(str(run_dir).encode(), b"<run>")
-    return hashlib.sha256(ELAPSED_LINE.sub(b"", data)).hexdigest()
+    return hashlib.sha256(VARYING_LINES.sub(b"", data)).hexdigest()
+
+
+def stable_manifest(data):
+    """The run's manifest without what differs from one run to the next: the
+    times, the paths, and the seed (drawn from the clock when the model gives
+    none)."""
+    manifest = json.loads(data)
+    for key in ("start_time", "end_time", "command_line", "seed"):
+        manifest.pop(key, None)
+    manifest.get("script", {}).pop("path", None)
+    return json.dumps(manifest, sort_keys=True).encode()
 
 
 def summarise(file_hashes):
@@ -128,7 +142,10 @@ def run_model(ident, model, binary, plugins, extra_args=(), keep=None):
         for path in sorted(run_dir.rglob("*")):
             name = path.relative_to(run_dir).as_posix()
             if path.is_file() and is_output(name):
-                files[name] = digest(path.read_bytes(), run_dir)
+                data = path.read_bytes()
+                if name == "run.json":
+                    data = stable_manifest(data)
+                files[name] = digest(data, run_dir)
         if keep:
             shutil.copytree(run_dir, keep, dirs_exist_ok=True)
         return {"<exit status>": str(done.returncode), **summarise(files)}

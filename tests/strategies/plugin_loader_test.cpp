@@ -53,8 +53,8 @@ protected:
         return target;
     }
 
-    void fillTrophic() { fillTrophicRegistry(trophic_, root_, out_, err_); }
-    void fillSynthesis() { fillSynthesisRegistry(synthesis_, root_, out_, err_); }
+    void fillTrophic() { fillTrophicRegistry(trophic_, root_ / "plugin", out_, err_); }
+    void fillSynthesis() { fillSynthesisRegistry(synthesis_, root_ / "plugin", out_, err_); }
 
     static std::string processing(const fs::path& path) {
         return "Processing file:\t\"" + path.string() + "\"\n";
@@ -148,8 +148,8 @@ TEST_F(PluginDirectory, BrokenLibrariesAreReportedAndSkipped) {
         SynthesisRegistry synthesis;
         std::ostringstream out, err;
         fs::path path = c.library ? install(c.kind, c.library, file) : writeFile(c.kind, file, "junk");
-        fillTrophicRegistry(trophic, root_, out, err);
-        fillSynthesisRegistry(synthesis, root_, out, err);
+        fillTrophicRegistry(trophic, root_ / "plugin", out, err);
+        fillSynthesisRegistry(synthesis, root_ / "plugin", out, err);
 
         EXPECT_EQ(out.str(), processing(path));
         std::string expected = c.expectedError;

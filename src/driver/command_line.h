@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Exit statuses of the program.
+inline constexpr int kExitCompleted = 0;   // the script ran to its end (or --check found it sound)
+inline constexpr int kExitFileError = 1;   // a file could not be read or written
+inline constexpr int kExitScriptStop = 2;  // a script line, an override or the command line stopped the run
+
+// What the command line asks for.
+struct ProgramOptions {
+    std::string script = "test3D.txt";
+    int modelType = 2;
+    // Where the run writes; the working directory when absent.
+    std::optional<std::filesystem::path> outputDir;
+    // Where plug-in libraries are looked for (its "trophic" and "synthesis"
+    // subdirectories); "plugin" below the working directory when absent.
+    std::optional<std::filesystem::path> pluginDir;
+    // KEY=VALUE or BLOCK.KEY=VALUE, in the order given.
+    std::vector<std::string> overrides;
+    std::optional<uint64_t> seed;
+    bool check = false;
+    bool quiet = false;
+};
+
+// The outcome of reading the command line: either options to run with, or an
+// exit status (after --help, --version or a mistake, whose message has been
+// written).
+struct CommandLine {
+    std::optional<ProgramOptions> options;
+    int exitStatus = kExitCompleted;
+};
+
+CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// The model type argument, read like "%d": leading blanks, an optional sign and
+// decimal digits; a text that does not start with a number gives 0.
+int parseModelType(const char* text);
