@@ -90,6 +90,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "simulator of the evolution of microbial c
 set(CPACK_PACKAGE_DESCRIPTION
   "microcosm runs model scripts of microbial populations on a lattice of well-mixed cells: substrates, polymorphic populations, phages, mutation, gene transfer and loss, flow, diffusion and chemotaxis. Includes the plug-in headers, the documentation and the examples.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
