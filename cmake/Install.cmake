@@ -89,6 +89,8 @@ set(CPACK_PACKAGE_CONTACT "microcosm developers <microcosm@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "simulator of the evolution of microbial communities in space")
 set(CPACK_PACKAGE_DESCRIPTION
   "microcosm runs model scripts of microbial populations on a lattice of well-mixed cells: substrates, polymorphic populations, phages, mutation, gene transfer and loss, flow, diffusion and chemotaxis. Includes the plug-in headers, the documentation and the examples.")
+# Staged through DESTDIR, the installation runs with /usr as its prefix, so
+# the manual page in the package names /usr/share/doc/microcosm.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)
