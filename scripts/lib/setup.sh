@@ -6,7 +6,10 @@ MICROCOSM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # Packages every build needs.
 MICROCOSM_PACKAGES=(g++ cmake ninja-build make libboost-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libcli11-dev nlohmann-json3-dev libssl-dev python3 python3-matplotlib)
+  libbenchmark-dev libcli11-dev nlohmann-json3-dev libssl-dev python3 python3-matplotlib help2man)
+# The test of the installation reads the manual page and builds a plug-in with
+# the pkg-config flags; the Debian package (cpack -G DEB) needs dpkg-shlibdeps.
+MICROCOSM_INSTALL_PACKAGES=(man-db pkgconf dpkg-dev)
 # The script fuzzer (scripts/fuzz and the smoke step of scripts/test) also needs
 # clang with its runtime libraries (libFuzzer and the sanitizers).
 MICROCOSM_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

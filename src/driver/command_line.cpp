@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include "driver/usage.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -11,29 +13,6 @@ namespace {
 const char* const kDescription =
     "Runs the model script SCRIPT (default \"test3D.txt\"). MODELTYPE selects how populations are\n"
     "represented: 2 (default) allele spectra, 1 explicit genotypes (monomorph model).";
-
-const char* const kFooter =
-    "The run writes \"log.txt\", \"run.json\", the statistics files (\"popSize.txt\", \"dump.substr.txt\",\n"
-    "\"events.txt\", \"popCodes.txt\") and the directory \"statistics/\" into the output directory (the\n"
-    "working directory without --output-dir); files the script names (mutation schedules, landscapes)\n"
-    "are read there too. Plug-in strategies are loaded from \"plugin/trophic\" and \"plugin/synthesis\"\n"
-    "below the working directory, or below --plugin-dir.\n"
-    "\n"
-    "Exit status:\n"
-    "  0    the script ran to its end (with --check: the script is sound)\n"
-    "  1    a file could not be read or written: the script, the output directory or an output file\n"
-    "  2    a script line, an override or the command line stopped the run\n"
-    "While ITERATE and S_ITERATE run, a terminal shows their progress on one line (not with --quiet).\n"
-    "\n"
-    "Documentation (in the source tree):\n"
-    "  docs/first-model.md          a first model, step by step\n"
-    "  docs/script-language.md      every declaration, block and command\n"
-    "  docs/output-files.md         every file a run writes\n"
-    "  docs/running-many-models.md  output directories, overrides, seeds, checks and manifests\n"
-    "  docs/plugins.md              writing trophic and synthesis strategy plug-ins\n"
-    "Examples: examples/README.md lists one model per capability, run with\n"
-    "  ./scripts/run examples/NAME.txt [MODELTYPE]\n"
-    "Figures of a run: tools/microcosm-plot RUN_DIR [--script SCRIPT] [--log]";
 
 // A whole non-negative number of 64 bits, nothing else.
 std::optional<uint64_t> parseSeed(const std::string& text) {
@@ -56,19 +35,22 @@ int parseModelType(const char* text) {
     return static_cast<int>(value);
 }
 
-CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    ProgramOptions options;
-    std::string modelType;
-    std::string outputDir, pluginDir, seed;
+namespace {
 
-    CLI::App app{kDescription, "microcosm"};
-    app.footer(kFooter);
+// The values of the options as written, before they are checked.
+struct RawOptions {
+    std::string modelType, outputDir, pluginDir, seed;
+};
+
+// Every option of the program, bound to `options` and `raw`.
+void describeOptions(CLI::App& app, ProgramOptions& options, RawOptions& raw, const std::string& installedDocs) {
+    app.footer(usageFooter(installedDocs));
     app.set_version_flag("--version", std::string("microcosm ") + MICROCOSM_VERSION, "Print the version and exit");
     app.add_option("SCRIPT", options.script, "The model script (default test3D.txt)");
-    app.add_option("MODELTYPE", modelType, "2 (default) allele spectra, 1 explicit genotypes");
-    app.add_option("-o,--output-dir", outputDir, "Write everything the run writes into DIR (created with its parents)")
+    app.add_option("MODELTYPE", raw.modelType, "2 (default) allele spectra, 1 explicit genotypes");
+    app.add_option("-o,--output-dir", raw.outputDir, "Write everything the run writes into DIR (created with its parents)")
         ->type_name("DIR");
-    app.add_option("--plugin-dir", pluginDir, "Look for plug-in libraries in DIR/trophic and DIR/synthesis")
+    app.add_option("--plugin-dir", raw.pluginDir, "Look for plug-in libraries in DIR/trophic and DIR/synthesis")
         ->type_name("DIR");
     app.add_option("--set", options.overrides,
                    "Override a declaration as if the script said it: KEY=VALUE for a top-level key,\n"
@@ -78,11 +60,28 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--seed", seed, "Seed of the run's random numbers, as RANDOM_SEED (wins over the script)")
+    app.add_option("--seed", raw.seed, "Seed of the run's random numbers, as RANDOM_SEED (wins over the script)")
         ->type_name("N");
     app.add_flag("--check", options.check,
                  "Read the script, apply the overrides, build the model, report what would run and exit");
     app.add_flag("-q,--quiet", options.quiet, "No progress line and no \"swapping history\" lines");
+}
+
+} // namespace
+
+std::string helpText(const std::string& installedDocs) {
+    ProgramOptions options;
+    RawOptions raw;
+    CLI::App app{kDescription, "microcosm"};
+    describeOptions(app, options, raw, installedDocs);
+    return app.help();
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    ProgramOptions options;
+    RawOptions raw;
+    CLI::App app{kDescription, "microcosm"};
+    describeOptions(app, options, raw, installedDocumentation());
 
     try {
         app.parse(argc, argv);
@@ -94,9 +93,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
     }
 
     CommandLine result;
-    if (!modelType.empty()) options.modelType = parseModelType(modelType.c_str());
-    if (!outputDir.empty()) options.outputDir = outputDir;
-    if (!pluginDir.empty()) options.pluginDir = pluginDir;
+    if (!raw.modelType.empty()) options.modelType = parseModelType(raw.modelType.c_str());
+    if (!raw.outputDir.empty()) options.outputDir = raw.outputDir;
+    if (!raw.pluginDir.empty()) options.pluginDir = raw.pluginDir;
     for (const std::string& item : options.overrides) {
         if (item.find('=') == std::string::npos) {
             err << "--set " << item << ": expected KEY=VALUE or BLOCK.KEY=VALUE" << std::endl;
@@ -104,10 +103,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
             return result;
         }
     }
-    if (!seed.empty() || app.count("--seed") > 0) {
-        options.seed = parseSeed(seed);
+    if (app.count("--seed") > 0) {
+        options.seed = parseSeed(raw.seed);
         if (!options.seed) {
-            err << "--seed " << seed << ": the seed must be a whole number from 0 to 18446744073709551615"
+            err << "--seed " << raw.seed << ": the seed must be a whole number from 0 to 18446744073709551615"
                 << std::endl;
             result.exitStatus = kExitScriptStop;
             return result;

@@ -36,6 +36,10 @@ struct CommandLine {
     int exitStatus = kExitCompleted;
 };
 
+// What --help prints, naming the documents in `installedDocs` (empty: in the
+// source tree).
+std::string helpText(const std::string& installedDocs);
+
 CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 // The model type argument, read like "%d": leading blanks, an optional sign and
