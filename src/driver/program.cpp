@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -77,36 +79,38 @@ void printElapsed(std::chrono::steady_clock::time_point start) {
     std::fflush(stdout);
 }
 
-} // namespace
+// What the run is made of once the command line has been checked: the
+// script's bytes and its lines with the overrides applied, and the places
+// named relative to the directory the program was started in.
+struct PreparedRun {
+    fs::path scriptPath;
+    fs::path pluginRoot;
+    std::string scriptBytes;
+    std::vector<std::string> lines;
+    std::map<std::size_t, std::string> overrideLines;
+};
 
-int runProgram(int argc, char** argv) {
-    const CommandLine commandLine = parseCommandLine(argc, argv, std::cout, std::cerr);
-    if (!commandLine.options) return commandLine.exitStatus;
-    const ProgramOptions& options = *commandLine.options;
-
-    auto start = std::chrono::steady_clock::now();
-    // Paths given on the command line are relative to the directory the
-    // program was started in, also when the run works in another one.
+// Reads the script, applies the overrides and enters the output directory;
+// on failure says why and gives the exit status.
+std::optional<int> prepareRun(const ProgramOptions& options, PreparedRun& run) {
     std::error_code error;
-    const fs::path startDirectory = fs::current_path(error);
-    const fs::path scriptPath = fs::absolute(options.script, error);
-    const fs::path pluginRoot =
-        options.pluginDir ? fs::absolute(*options.pluginDir, error) : startDirectory / "plugin";
+    run.scriptPath = fs::absolute(options.script, error);
+    run.pluginRoot = options.pluginDir ? fs::absolute(*options.pluginDir, error) : fs::current_path(error) / "plugin";
 
-    const ScriptFile script = readScriptFile(scriptPath, options.script);
+    const ScriptFile script = readScriptFile(run.scriptPath, options.script);
     if (!script.problem.empty()) {
         std::cerr << script.problem << std::endl;
-        printElapsed(start);
         return kExitFileError;
     }
+    run.scriptBytes = script.bytes;
     // Overrides rewrite the script's lines before anything is read or built.
-    std::vector<std::string> lines = splitScriptLines(script.bytes);
-    const OverriddenScript overridden = applyOverrides(lines, options.overrides);
+    run.lines = splitScriptLines(script.bytes);
+    OverriddenScript overridden = applyOverrides(run.lines, options.overrides);
     if (overridden.error) {
         std::cerr << *overridden.error << std::endl;
-        printElapsed(start);
         return kExitScriptStop;
     }
+    run.overrideLines = std::move(overridden.writtenLines);
 
     if (options.outputDir) {
         const fs::path& directory = *options.outputDir;
@@ -114,39 +118,35 @@ int runProgram(int argc, char** argv) {
         if (error || ::chdir(directory.c_str()) != 0) {
             const std::string reason = error ? error.message() : std::strerror(errno);
             std::cerr << "Cannot use the output directory " << directory.string() << ": " << reason << std::endl;
-            printElapsed(start);
             return kExitFileError;
         }
     }
+    return std::nullopt;
+}
 
-    // Plug-in libraries are looked for now, before any script line is read.
-    fillStrategyRegistries(pluginRoot);
-    OrvProcessor3D processor;
-    // Plug-ins read the parameters of this run.
-    publishParametersToPlugins(&processor.parameters);
+void configure(OrvProcessor3D& processor, const ProgramOptions& options, PreparedRun& run) {
     processor.parameters.modelType = options.modelType;
     processor.options.seed = options.seed;
     processor.options.clockSeed = clockSeed();
     processor.options.overrides = options.overrides;
-    processor.options.overrideLines = overridden.writtenLines;
+    processor.options.overrideLines = std::move(run.overrideLines);
     processor.options.quiet = options.quiet;
-    processor.lines = std::move(lines);
-    if (options.check) {
-        processor.options.checkOnly = true;
-        const RunOutcome outcome = processor.runScript();
-        return outcome == RunOutcome::Checked ? kExitCompleted : exitStatus(outcome);
-    }
+    processor.options.checkOnly = options.check;
+    processor.lines = std::move(run.lines);
+}
 
+// Runs the script between the two writes of the manifest.
+int runWithManifest(OrvProcessor3D& processor, int argc, char** argv, const ProgramOptions& options,
+                    const PreparedRun& run) {
     RunManifest manifest;
     for (int i = 0; i < argc; ++i) manifest.commandLine.emplace_back(argv[i]);
-    manifest.scriptPath = scriptPath.string();
-    manifest.scriptSha256 = sha256Hex(script.bytes);
+    manifest.scriptPath = run.scriptPath.string();
+    manifest.scriptSha256 = sha256Hex(run.scriptBytes);
     manifest.overrides = options.overrides;
     manifest.modelType = options.modelType;
     manifest.startTime = utcTimestamp();
     if (auto problem = writeManifest("run.json", manifest)) {
         std::cerr << "Cannot write the run manifest " << *problem << std::endl;
-        printElapsed(start);
         return kExitFileError;
     }
 
@@ -157,11 +157,36 @@ int runProgram(int argc, char** argv) {
     manifest.status = statusName(outcome);
     manifest.iterations = processor.iterationsDone();
     manifest.stopMessage = processor.stopMessage;
-    int status = exitStatus(outcome);
     if (auto problem = writeManifest("run.json", manifest)) {
         std::cerr << "Cannot write the run manifest " << *problem << std::endl;
-        status = kExitFileError;
+        return kExitFileError;
     }
+    return exitStatus(outcome);
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv) {
+    const CommandLine commandLine = parseCommandLine(argc, argv, std::cout, std::cerr);
+    if (!commandLine.options) return commandLine.exitStatus;
+    const ProgramOptions& options = *commandLine.options;
+
+    const auto start = std::chrono::steady_clock::now();
+    PreparedRun run;
+    if (const std::optional<int> failed = prepareRun(options, run)) {
+        printElapsed(start);
+        return *failed;
+    }
+    // Plug-in libraries are looked for now, before any script line is read.
+    fillStrategyRegistries(run.pluginRoot);
+    OrvProcessor3D processor;
+    // Plug-ins read the parameters of this run.
+    publishParametersToPlugins(&processor.parameters);
+    configure(processor, options, run);
+    // A check writes nothing, not even the manifest or the elapsed time.
+    if (options.check) return exitStatus(processor.runScript());
+
+    const int status = runWithManifest(processor, argc, argv, options, run);
     printElapsed(start);
     return status;
 }
