@@ -40,12 +40,8 @@ std::optional<PhageRelease> parseAddPhage(const std::string& value, int dimensio
 void runAddPhage(const std::string& value, const ModelContext& context) {
     const std::optional<PhageRelease> release = parseAddPhage(value, context.dimension);
     if (!release) return;
-    Environment* cell = context.cellAt(release->cell);
-    if (cell == nullptr) {
-        std::cerr << "Warning! No cell " << describeCell(release->cell)
-                  << " in the lattice for the ADD_PHAGE instruction (nothing added)" << std::endl;
-        return;
-    }
+    Environment* cell = commandCell(context, release->cell, "ADD_PHAGE", "nothing added");
+    if (cell == nullptr) return;
     const std::optional<std::string> event = addPhage(*release, context.registry, cell->getCommunity());
     if (event) context.events.recordEvent(*event);
 }

@@ -77,3 +77,12 @@ bool readArguments(const std::string& value, const ArgumentRules& rules, int dim
     }
     return true;
 }
+
+Environment* commandCell(const ModelContext& context, const CellCoordinates& cell, const std::string& command,
+                         const char* outcome) {
+    Environment* found = context.cellAt(cell);
+    if (found == nullptr)
+        std::cerr << "Warning! No cell " << describeCell(cell) << " in the lattice for the " << command
+                  << " instruction (" << outcome << ")" << std::endl;
+    return found;
+}

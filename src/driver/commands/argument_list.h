@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cell_coordinates.h"
+#include "space/model_context.h"
 
 // The reader of the "KEY:value; KEY:value" lists that commands take. Items are
 // separated by ";", the key and the value of an item by its first ":" (an
@@ -74,3 +75,8 @@ using RegionTest = std::function<bool(const CellCoordinates&)>;
 // read stop the run (ScriptStop) from where they are read.
 bool readArguments(const std::string& value, const ArgumentRules& rules, int dimension, const RegionTest& inRegion,
                    CellCoordinates& cell, const ItemReader& read);
+
+// The lattice's cell a command acts in; null, with the warning "No cell (i,j,k)
+// in the lattice for the COMMAND instruction (OUTCOME)", when there is none.
+Environment* commandCell(const ModelContext& context, const CellCoordinates& cell, const std::string& command,
+                         const char* outcome = "nothing done");

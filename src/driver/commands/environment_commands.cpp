@@ -52,10 +52,7 @@ BufferTarget findBufferTarget(const std::string& value, const ModelContext& cont
         return ItemOutcome::Refused;
     });
     if (!read) return {};
-    target.cell = context.cellAt(cell);
-    if (target.cell == nullptr)
-        std::cerr << "Warning! No cell " << describeCell(cell) << " in the lattice for the " << command
-                  << " instruction (nothing done)" << std::endl;
+    target.cell = commandCell(context, cell, command);
     return target;
 }
 

@@ -45,12 +45,8 @@ std::optional<GeneLossRequest> parseGeneLoss(const std::string& value, int dimen
 void runGeneLoss(const std::string& value, const ModelContext& context) {
     const std::optional<GeneLossRequest> request = parseGeneLoss(value, context.dimension);
     if (!request) return;
-    Environment* cell = context.cellAt(request->cell);
-    if (cell == nullptr) {
-        std::cerr << "Warning! No cell " << describeCell(request->cell)
-                  << " in the lattice for the GENE_LOSS instruction (nothing done)" << std::endl;
-        return;
-    }
+    Environment* cell = commandCell(context, request->cell, "GENE_LOSS");
+    if (cell == nullptr) return;
     const std::optional<std::string> event =
         applyGeneLoss(*request, context.registry, cell->getCommunity(), context.counts);
     if (event) context.events.recordEvent(*event);

@@ -58,12 +58,8 @@ void runMutation(const std::string& value, const ModelContext& context) {
     const RegionTest inRegion = [&context](const CellCoordinates& cell) { return context.inRegion(cell); };
     const std::optional<MutationRequest> request = parseMutation(value, context.dimension, inRegion);
     if (!request) return;
-    Environment* cell = context.cellAt(request->cell);
-    if (cell == nullptr) {
-        std::cerr << "Warning! No cell " << describeCell(request->cell)
-                  << " in the lattice for the mutation instruction (nothing done)" << std::endl;
-        return;
-    }
+    Environment* cell = commandCell(context, request->cell, "mutation");
+    if (cell == nullptr) return;
     const std::optional<std::string> event = applyMutation(*request, context.registry, cell->getCommunity());
     if (event) context.events.recordEvent(*event);
 }
