@@ -6,10 +6,13 @@ MICROCOSM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # Packages every build needs.
 MICROCOSM_PACKAGES=(g++ cmake ninja-build make libboost-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libcli11-dev nlohmann-json3-dev libssl-dev python3 python3-matplotlib help2man)
+  libbenchmark-dev libcli11-dev nlohmann-json3-dev libssl-dev python3 python3-matplotlib help2man
+  parallel python3-pandas)
 # The test of the installation reads the manual page and builds a plug-in with
 # the pkg-config flags; the Debian package (cpack -G DEB) needs dpkg-shlibdeps.
 MICROCOSM_INSTALL_PACKAGES=(man-db pkgconf dpkg-dev)
+# The ensemble test on a one-node Slurm cluster (scripts/slurm-local).
+MICROCOSM_SLURM_PACKAGES=(slurm-wlm munge)
 # The script fuzzer (scripts/fuzz and the smoke step of scripts/test) also needs
 # clang with its runtime libraries (libFuzzer and the sanitizers).
 MICROCOSM_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
