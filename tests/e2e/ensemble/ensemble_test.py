@@ -53,7 +53,7 @@ class Scratch(unittest.TestCase):
         return os.path.join(self.root, name)
 
     def plan(self, text, *options, name="e.toml"):
-        result = tool("plan", self.write(name, text), *options)
+        result = tool("plan", self.write(name, text), *options, cwd=self.root)
         self.assertEqual(result.returncode, 0, result.stderr)
         return os.path.splitext(os.path.join(self.root, name))[0]
 
@@ -88,7 +88,7 @@ class PlanTest(Scratch):
         for number, (text, message) in enumerate(cases):
             with self.subTest(message=message):
                 name = "bad%d" % number
-                result = tool("plan", self.write(name + ".toml", text))
+                result = tool("plan", self.write(name + ".toml", text), cwd=self.root)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(message, result.stderr)
                 self.assertFalse(os.path.exists(os.path.join(self.root, name)), "a refused plan left a directory")
@@ -118,12 +118,19 @@ class PlanTest(Scratch):
             self.assertTrue(os.path.isdir(os.path.join(directory, row[4])))
 
         # The same file plans the same runs again; another file is refused there.
-        again = tool("plan", os.path.join(self.root, "e.toml"))
+        again = tool("plan", os.path.join(self.root, "e.toml"), cwd=self.root)
         self.assertEqual(again.returncode, 0, again.stderr)
         self.assertEqual(read_runs(directory), rows)
         other = tool("plan", self.write("other.toml", 'script = "growth.txt"\nseed = 8\n'), "-o", directory)
         self.assertEqual(other.returncode, 1)
         self.assertIn("holds another ensemble", other.stderr)
+
+    def test_the_documented_example_plans(self):
+        # Every point of the example is built, so the file and the script it names agree.
+        result = tool("plan", os.path.join(SOURCE_ROOT, "examples", "ensembles", "evolution_sweep.toml"),
+                      cwd=self.root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(read_runs(os.path.join(self.root, "evolution_sweep"))), 1 + 40)
 
     def test_seeds_depend_on_master_seed_and_run_id_only(self):
         first = read_runs(self.plan('script = "growth.txt"\nseed = 5\nreplicates = 4\n', name="a.toml"))
