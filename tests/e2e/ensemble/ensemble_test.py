@@ -150,9 +150,8 @@ class LocalRunTest(Scratch):
         self.assertEqual(first.returncode, 1, first.stdout + first.stderr)
         self.assertIn("completed  4\n  stopped    2\n  failed     0\n", first.stdout)
         for run in ("4", "5"):
-            self.assertIn('run %s stopped: Run stopped at override --set FLOW=lots: "lots" is not a number (log: %s)'
-                          % (run, os.path.relpath(os.path.join(directory, "runs", "000" + run, "log.txt"))),
-                          first.stdout)
+            self.assertIn('run %s stopped: Run stopped at override --set FLOW=lots: "lots" is not a number '
+                          '(log: runs/000%s/log.txt)' % (run, run), first.stdout)
 
         # An interrupted run (its manifest still says running) and the stopped
         # ones run again; completed runs are left as they are.

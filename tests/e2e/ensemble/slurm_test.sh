@@ -28,25 +28,48 @@ cp "$here/growth.txt" "$here/sweep.toml" "$scratch/"
 "$ensemble" collect "$scratch/local"
 
 "$root/scripts/slurm-local" up
+
+# wait_for JOB: until the job array has left the queue, within the time limit.
+wait_for() {
+  local waited=0
+  while squeue --noheader --jobs "$1" 2>/dev/null | grep -q .; do
+    if [ "$waited" -ge "$limit" ]; then
+      echo "job $1 is still queued after ${limit}s" >&2
+      squeue --jobs "$1" >&2 || true
+      scancel "$1" || true
+      return 1
+    fi
+    sleep 1
+    waited=$((waited + 1))
+  done
+}
+
 job="$("$ensemble" submit "$scratch/cluster" --max-running 2 --time 5)"
 echo "submitted job $job"
-waited=0
-while squeue --noheader --jobs "$job" 2>/dev/null | grep -q .; do
-  if [ "$waited" -ge "$limit" ]; then
-    echo "the job array is still queued after ${limit}s" >&2
-    squeue --jobs "$job" >&2 || true
-    scancel "$job" || true
-    exit 1
-  fi
-  sleep 1
-  waited=$((waited + 1))
-done
-
+wait_for "$job"
 "$ensemble" status "$scratch/cluster" | tee "$scratch/status.txt"
 grep -q "completed  6$" "$scratch/status.txt" || { echo "not every run completed on the cluster" >&2; exit 1; }
-# Everything has completed: a second submission has nothing to do.
+
+# Run 4 as a time limit leaves it: its manifest says running, its task has
+# left the queue. status calls it failed, and a resubmission runs it alone.
+python3 - "$scratch/cluster/runs/0004" <<'PY'
+import json, os, sys
+path = os.path.join(sys.argv[1], "run.json")
+manifest = json.load(open(path))
+manifest.update(status="running", end_time=None)
+json.dump(manifest, open(path, "w"))
+os.remove(os.path.join(sys.argv[1], "exit_status"))
+PY
+"$ensemble" status "$scratch/cluster" | tee "$scratch/status.txt"
+grep -q "failed     1$" "$scratch/status.txt" && grep -q "run 4 failed: interrupted, its Slurm task" "$scratch/status.txt" ||
+  { echo "status did not report the interrupted run" >&2; exit 1; }
+job="$("$ensemble" submit "$scratch/cluster" 2>"$scratch/submit.txt")"
+grep -q "1 run(s), tasks 4$" "$scratch/submit.txt" || { cat "$scratch/submit.txt" >&2; echo "the resubmission was not run 4 alone" >&2; exit 1; }
+wait_for "$job"
+"$ensemble" status "$scratch/cluster" | grep -q "completed  6$" || { echo "run 4 did not complete again" >&2; exit 1; }
 "$ensemble" submit "$scratch/cluster" 2>&1 | grep -q "Nothing to submit: 6 runs completed" ||
   { echo "a resubmission did not skip the completed runs" >&2; exit 1; }
+
 "$ensemble" collect "$scratch/cluster"
 cmp "$scratch/local/ensemble.csv.gz" "$scratch/cluster/ensemble.csv.gz" ||
   { echo "the tables of the local and the Slurm run differ" >&2; exit 1; }
