@@ -148,6 +148,8 @@ class LocalRunTest(Scratch):
                               '[grid]\nFLOW = [0.02, 0.05, "lots"]\n', "--no-check")
         first = tool("run", directory, "--jobs", "2")
         self.assertEqual(first.returncode, 1, first.stdout + first.stderr)
+        self.assertIn("[6/6] run ", first.stdout)
+        self.assertIn("run 4: stopped\n", first.stdout)
         self.assertIn("completed  4\n  stopped    2\n  failed     0\n", first.stdout)
         for run in ("4", "5"):
             self.assertIn('run %s stopped: Run stopped at override --set FLOW=lots: "lots" is not a number '

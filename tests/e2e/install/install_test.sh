@@ -40,6 +40,7 @@ for file in $(grep -oE '(docs|examples)/[A-Za-z0-9_./-]+\.md' <<<"$help"); do
 done
 if grep -qE 'scripts/|tools/|source tree' <<<"$help"; then fail "--help points into the source tree"; fi
 microcosm-plot --help >/dev/null || fail "microcosm-plot does not run"
+microcosm-ensemble --help >/dev/null || fail "microcosm-ensemble does not run"
 
 # run DIR ARGS...: runs the installed program in DIR; the run's output and
 # error stream go to DIR/out and DIR/err.
