@@ -117,13 +117,19 @@ class PlanTest(Scratch):
         for row in rows[1:]:
             self.assertTrue(os.path.isdir(os.path.join(directory, row[4])))
 
-        # The same file plans the same runs again; another file is refused there.
+        # The same file plans the same runs again; another ensemble is refused there.
         again = tool("plan", os.path.join(self.root, "e.toml"), cwd=self.root)
         self.assertEqual(again.returncode, 0, again.stderr)
         self.assertEqual(read_runs(directory), rows)
         other = tool("plan", self.write("other.toml", 'script = "growth.txt"\nseed = 8\n'), "-o", directory)
         self.assertEqual(other.returncode, 1)
         self.assertIn("holds another ensemble", other.stderr)
+        # So is the same file once its script has changed: the runs done would not be its runs.
+        with open(os.path.join(self.root, "growth.txt"), "a") as f:
+            f.write("// edited\n")
+        edited = tool("plan", os.path.join(self.root, "e.toml"), cwd=self.root)
+        self.assertEqual(edited.returncode, 1)
+        self.assertIn("holds another ensemble", edited.stderr)
 
     def test_the_documented_example_plans(self):
         # Every point of the example is built, so the file and the script it names agree.
