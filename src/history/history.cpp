@@ -49,10 +49,16 @@ OrvHistory3D::OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const
                            const HistoryOutput& output)
     : sizeX_(sizeX), sizeY_(sizeY), sizeZ_(sizeZ), sources_(sources), cells_(sizeX * sizeY * sizeZ) {
     createDirectoryOrStop(statistics_paths::kSpectraDirectory);
-    createDirectoryOrStop(statistics_paths::kBiographyDirectory);
+    if (output.format == OutputFormat::Text) createDirectoryOrStop(statistics_paths::kBiographyDirectory);
     createDirectoryOrStop(statistics_paths::kGlobalSpectraDirectory);
-    if (output.format == OutputFormat::NetCdf)
+    if (output.format == OutputFormat::NetCdf) {
         netcdf_ = std::make_unique<NetcdfRunFile>(statistics_paths::kRunNetcdfFile, *this, output.run);
+    } else {
+        // A run.nc of an earlier run here would be read in place of this
+        // run's text files.
+        std::error_code ignored;
+        std::filesystem::remove(statistics_paths::kRunNetcdfFile, ignored);
+    }
 }
 
 OrvHistory3D::~OrvHistory3D() = default;
@@ -127,14 +133,17 @@ void OrvHistory3D::swapToDisk(long long step) {
                   << " swapping history to disk" << std::endl;
     registryLookup_.invalidate();
     writeEvents();
+    // The per-cell files and the biographies (one column per cell) hold
+    // every cell of every step; in NetCDF output run.nc holds all of it.
     const bool cellFiles = !netcdf_;
     writePopSizes(*this, cellFiles);
     writeSubstrateDump(*this);
-    printForEachSubstrateAndPopulationStatistics(*this);
-    if (cellFiles)
+    if (cellFiles) {
+        printForEachSubstrateAndPopulationStatistics(*this);
         writeCellSubstrateDumps(*this);
-    else
+    } else {
         netcdf_->appendSwap(*this);
+    }
     if (monomorphModel(sources_)) {
         writeMonomorphPopulations(*this);
         widenCellConcentrations(*this);
@@ -176,7 +185,7 @@ void OrvHistory3D::initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Envi
 
 void OrvHistory3D::completeInitialisation() {
     if (monomorphModel(sources_)) initGlobalConcentrations(*this);
-    writeBiographyHeaders(*this);
+    if (!netcdf_) writeBiographyHeaders(*this);
 }
 
 const SpectrumSeries* OrvHistory3D::cellSpectrum(uint64_t x, uint64_t y, uint64_t z, std::size_t position) const {

@@ -31,7 +31,7 @@ public:
     // Creates the statistics directories (with "statistics" itself). A
     // directory that cannot be created ends the run (ScriptStop). In NetCDF
     // output the cells' records go to "run.nc", created here, instead of the
-    // per-cell text files.
+    // per-cell text files and the biographies.
     OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const HistorySources& sources,
                  const HistoryOutput& output = {});
     ~OrvHistory3D() override;

@@ -6,9 +6,10 @@
 #include <vector>
 
 // How the history writes what the cells held: one pair of text files per
-// cell, or every cell of every recorded step in one NetCDF file ("run.nc").
-// The lattice-wide tables, the events, the codes and the per-population files
-// are text in both.
+// cell and one biography per substrate and population (a column per cell),
+// or every cell of every recorded step in one NetCDF file ("run.nc"). The
+// lattice-wide tables, the events, the codes and the genotype tables of the
+// monomorph model are text in both.
 enum class OutputFormat { Text, NetCdf };
 
 // What a self-describing output file says about the run that wrote it.

@@ -25,9 +25,13 @@ namespace {
 // shrink the cell values of a typical run by a few per cent only, and cost
 // several times the swap time.
 constexpr int kDeflateLevel = 1;
-// Cell values are chunked by step and population (or substrate) and hold
-// whole z-slabs of the lattice, at most this many cells per chunk.
+// Cell values are chunked by population (or substrate) and hold whole
+// z-slabs of the lattice, at most kCellsPerChunk cells, and as many steps as
+// bring a chunk near kValuesPerChunk values (at most kStepsPerChunk): a large
+// lattice gets one chunk per step, a small one a run of steps per chunk.
 constexpr std::size_t kCellsPerChunk = std::size_t{1} << 20;
+constexpr std::size_t kValuesPerChunk = std::size_t{1} << 16;
+constexpr std::size_t kStepsPerChunk = 128;
 
 const float kMissing = std::numeric_limits<float>::quiet_NaN();
 
@@ -125,7 +129,9 @@ void NetcdfRunFile::define(const OrvHistory3D& history, const RunDescription& ru
 
     const std::size_t slab = std::max<std::size_t>(1, sizeX_ * sizeY_);
     const std::size_t chunkZ = std::clamp<std::size_t>(kCellsPerChunk / slab, 1, std::max<std::size_t>(1, sizeZ_));
-    const std::vector<std::size_t> cellChunks{1, 1, chunkZ, std::max<std::size_t>(1, sizeY_),
+    const std::size_t chunkCells = chunkZ * slab;
+    const std::size_t chunkSteps = std::clamp<std::size_t>(kValuesPerChunk / chunkCells, 1, kStepsPerChunk);
+    const std::vector<std::size_t> cellChunks{chunkSteps, 1, chunkZ, std::max<std::size_t>(1, sizeY_),
                                               std::max<std::size_t>(1, sizeX_)};
 
     stepVar_ = variable("step", NC_INT64, {stepDim}, {1024}, "iteration", nullptr);
@@ -200,56 +206,63 @@ void NetcdfRunFile::writeCells(OrvHistory3D& history, std::size_t held, std::siz
     const HistorySources& sources = history.sources();
     // Cell (x, y, z) of the history sits at this offset of every slab.
     const auto at = [this](uint64_t x, uint64_t y, uint64_t z) { return (z * sizeY_ + y) * sizeX_ + x; };
+    // One step at a time, so that the buffer holds one step of the lattice
+    // and not the whole swap.
+    const auto forEachCell = [this, &history](auto&& visit) {
+        std::size_t index = 0;
+        for (uint64_t x = 0; x < sizeX_; ++x)
+            for (uint64_t y = 0; y < sizeY_; ++y)
+                for (uint64_t z = 0; z < sizeZ_; ++z) visit(x, y, z, history.cellHistory(x, y, z), index++);
+    };
 
-    // Population sizes; a cell's columns follow its community as it is now.
+    // Population sizes. A cell's columns follow its community as it is now:
+    // the registry column of every population of every cell, cell after cell.
     if (columns > 0) {
-        values_.assign(held * columns * cells, 0.0f);
+        columnOf_.clear();
+        columnStart_.assign(1, 0);
         for (uint64_t x = 0; x < sizeX_; ++x) {
             for (uint64_t y = 0; y < sizeY_; ++y) {
                 for (uint64_t z = 0; z < sizeZ_; ++z) {
-                    columnOf_.clear();
                     if (const Environment* cell = sources.lattice.getCell(x, y, z)) {
                         for (const PolymorphPopulation* population : cell->getCommunity().getPopulations())
                             columnOf_.push_back(history.registryIndexOf(*population));
                     }
-                    const CellHistory& series = history.cellHistory(x, y, z);
-                    const std::size_t offset = at(x, y, z);
-                    for (std::size_t t = 0; t < held && t < series.heldSteps(); ++t) {
-                        const auto sizes = series.populationSizes(t);
-                        for (std::size_t l = 0; l < sizes.size() && l < columnOf_.size(); ++l) {
-                            if (columnOf_[l] < 0) continue;
-                            values_[(t * columns + static_cast<std::size_t>(columnOf_[l])) * cells + offset] =
-                                asWrittenInText(sizes[l]);
-                        }
-                    }
+                    columnStart_.push_back(columnOf_.size());
                 }
             }
         }
-        const std::size_t start[] = {stepsWritten_, 0, 0, 0, 0};
-        const std::size_t count[] = {held, columns, sizeZ_, sizeY_, sizeX_};
-        check(nc_put_vara_float(ncid_, sizeVar_, start, count, values_.data()));
+        for (std::size_t t = 0; t < held && !failed_; ++t) {
+            values_.assign(columns * cells, 0.0f);
+            forEachCell([&](uint64_t x, uint64_t y, uint64_t z, const CellHistory& series, std::size_t index) {
+                if (t >= series.heldSteps()) return;
+                const auto sizes = series.populationSizes(t);
+                const std::size_t first = columnStart_[index], count = columnStart_[index + 1] - first;
+                for (std::size_t l = 0; l < sizes.size() && l < count; ++l) {
+                    const int column = columnOf_[first + l];
+                    if (column >= 0)
+                        values_[static_cast<std::size_t>(column) * cells + at(x, y, z)] = asWrittenInText(sizes[l]);
+                }
+            });
+            const std::size_t start[] = {stepsWritten_ + t, 0, 0, 0, 0};
+            const std::size_t count[] = {1, columns, sizeZ_, sizeY_, sizeX_};
+            check(nc_put_vara_float(ncid_, sizeVar_, start, count, values_.data()));
+        }
     }
 
     // Concentrations, one substrate kind after the other.
     const auto substrates = [&](int var, std::size_t kinds, auto concentrations) {
-        if (kinds == 0 || failed_) return;
-        values_.assign(held * kinds * cells, kMissing);
-        for (uint64_t x = 0; x < sizeX_; ++x) {
-            for (uint64_t y = 0; y < sizeY_; ++y) {
-                for (uint64_t z = 0; z < sizeZ_; ++z) {
-                    const CellHistory& series = history.cellHistory(x, y, z);
-                    const std::size_t offset = at(x, y, z);
-                    for (std::size_t t = 0; t < held && t < series.heldSteps(); ++t) {
-                        const std::span<const float> values = concentrations(series, t);
-                        for (std::size_t s = 0; s < kinds && s < values.size(); ++s)
-                            values_[(t * kinds + s) * cells + offset] = asWrittenInText(values[s]);
-                    }
-                }
-            }
+        for (std::size_t t = 0; t < held && kinds > 0 && !failed_; ++t) {
+            values_.assign(kinds * cells, kMissing);
+            forEachCell([&](uint64_t x, uint64_t y, uint64_t z, const CellHistory& series, std::size_t) {
+                if (t >= series.heldSteps()) return;
+                const std::span<const float> values = concentrations(series, t);
+                for (std::size_t s = 0; s < kinds && s < values.size(); ++s)
+                    values_[s * cells + at(x, y, z)] = asWrittenInText(values[s]);
+            });
+            const std::size_t start[] = {stepsWritten_ + t, 0, 0, 0, 0};
+            const std::size_t count[] = {1, kinds, sizeZ_, sizeY_, sizeX_};
+            check(nc_put_vara_float(ncid_, var, start, count, values_.data()));
         }
-        const std::size_t start[] = {stepsWritten_, 0, 0, 0, 0};
-        const std::size_t count[] = {held, kinds, sizeZ_, sizeY_, sizeX_};
-        check(nc_put_vara_float(ncid_, var, start, count, values_.data()));
     };
     substrates(nsVar_, nsCount_, [](const CellHistory& c, std::size_t t) { return c.nsConcentrations(t); });
     substrates(ssVar_, ssCount_, [](const CellHistory& c, std::size_t t) { return c.ssConcentrations(t); });

@@ -60,6 +60,7 @@ private:
     std::vector<float> values_;
     std::vector<float> nsMeans_, ssMeans_;
     std::vector<int> columnOf_;
+    std::vector<std::size_t> columnStart_;
 };
 
 // A value as the text files write it (six significant digits), read back in

@@ -3,7 +3,7 @@
 text files and as run.nc holds the same numbers, the reader gives the same
 dataset for both, the files that stay text are the same bytes, a run killed
 between swaps leaves a readable run.nc with every finished swap, and a run.nc
-that cannot be written does not stop the run."""
+that cannot be written does not stop the run. And the reader of ensembles."""
 
 import json
 import os
@@ -79,9 +79,11 @@ ITERATE = 30
 """),
 }
 
-# Lattice-wide and per-population files: the same bytes in both formats.
-SHARED_TEXT = ("log.txt", "popSize.txt", "dump.substr.txt", "events.txt", "popCodes.txt")
-CELL_FILE = re.compile(r"^\d+\.\d+\.\d+_(popSize|dump\.substr)\.txt$")
+# What run.nc holds in place of text: the per-cell files and the biographies
+# (one column per cell). Every other file is the same bytes in both formats.
+def replaced_by_run_nc(path):
+    return bool(re.match(r"^\d+\.\d+\.\d+_(popSize|dump\.substr)\.txt$", os.path.basename(path))) or \
+        path.startswith("statistics/biography/")
 
 failures = []
 
@@ -173,11 +175,10 @@ def compare_formats(work):
         run(script, model_type, nc_dir, "--output", "netcdf")
         text_files, nc_files = tree(text_dir), tree(nc_dir)
 
-        # What stays text is written as in text mode; the per-cell files are
-        # not written at all.
-        cell_files = {p for p in text_files if CELL_FILE.match(os.path.basename(p))}
-        check(cell_files and not any(CELL_FILE.match(os.path.basename(p)) for p in nc_files),
-              name + ": per-cell files")
+        # What stays text is written as in text mode; the rest is not
+        # written at all.
+        cell_files = {p for p in text_files if replaced_by_run_nc(p)}
+        check(cell_files and not any(replaced_by_run_nc(p) for p in nc_files), name + ": per-cell files")
         for path in sorted(set(text_files) - cell_files - {"run.json"}):
             if path not in nc_files:
                 check(False, "%s: %s missing in NetCDF mode" % (name, path))
@@ -269,9 +270,43 @@ def unwritable_run_nc(work):
     check(os.path.getsize(os.path.join(directory, "popSize.txt")) > 0, "blocked run.nc: the text files")
 
 
+def ensemble(work):
+    """runs.tsv names four runs: two completed (one per format, different
+    parameters), one stopped, one never started; the completed ones are
+    stacked with their columns as coordinates."""
+    root = os.path.join(work, "ensemble")
+    script = os.path.join(work, "genotypes.txt")
+    run(script, "1", os.path.join(root, "runs", "0000"), "--seed", "11", "--set", "1.SIZE=2e6")
+    run(script, "1", os.path.join(root, "runs", "0001"), "--seed", "12", "--set", "1.SIZE=4e6", "--output", "netcdf")
+    stopped = os.path.join(root, "runs", "0002")
+    run(script, "1", stopped, "--seed", "13", "--set", "1.SIZE=8e6")
+    with open(os.path.join(stopped, "run.json")) as f:
+        manifest = json.load(f)
+    manifest["status"] = "stopped"
+    with open(os.path.join(stopped, "run.json"), "w") as f:
+        json.dump(manifest, f)
+    with open(os.path.join(root, "runs.tsv"), "w") as f:
+        f.write("run_id\tpoint\treplicate\tseed\tdir\t1.SIZE\n")
+        for k, size in enumerate(("2e6", "4e6", "8e6", "16e6")):
+            f.write("%d\t%d\t%d\t%d\truns/%04d\t%s\n" % (k, k // 2, k % 2, 11 + k, k, size))
+
+    ens = microcosm.open_ensemble(root)
+    check(list(ens.run.values) == [0, 1], "ensemble: the completed runs, got %s" % list(ens.run.values))
+    check(list(ens["1.SIZE"].values) == [2e6, 4e6] and list(ens.seed.values) == [11, 12]
+          and list(ens.point.values) == [0, 0] and list(ens.dir.values) == ["runs/0000", "runs/0001"],
+          "ensemble: runs.tsv columns as coordinates")
+    for k in (0, 1):
+        single = microcosm.open_run(os.path.join(root, "runs", "%04d" % k))
+        check(same(ens.population_size.sel(run=k), single.population_size), "ensemble: values of run %d" % k)
+    check(not same(ens.population_total.sel(run=0), ens.population_total.sel(run=1)),
+          "ensemble: the runs differ")
+    check(list(ens.population_name.values) == ["P1"], "ensemble: population labels")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         compare_formats(work)
+        ensemble(work)
         interrupted_run(work)
         unwritable_run_nc(work)
     for failure in failures:
