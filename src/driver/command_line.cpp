@@ -65,8 +65,8 @@ void describeOptions(CLI::App& app, ProgramOptions& options, RawOptions& raw, co
     app.add_flag("--check", options.check,
                  "Read the script, apply the overrides, build the model, report what would run and exit");
     app.add_option("--output", raw.output,
-                   "How the cells' records are written: text (default) one pair of files per cell,\n"
-                   "netcdf all of them in run.nc")
+                   "How the values of every cell are written: text (default) two files per cell and\n"
+                   "the biographies; netcdf one file run.nc")
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"text", "netcdf"}));
     app.add_flag("-q,--quiet", options.quiet, "No progress line and no \"swapping history\" lines");

@@ -226,8 +226,9 @@ ITERATE = 100000
 
 
 def interrupted_run(work):
-    """800 cells swap every 100 iterations. The swap line is printed as a swap
-    begins; a short wait after it lets that swap finish before the kill."""
+    """800 cells swap every 100 iterations (some tenths of a second). The swap
+    line is printed as a swap begins; a short wait after it lets that swap
+    (a few milliseconds) finish before the kill."""
     script = os.path.join(work, "long.txt")
     with open(script, "w") as f:
         f.write(INTERRUPTED)
@@ -239,7 +240,7 @@ def interrupted_run(work):
         if "swapping history to disk" in line:
             seen += 1
             if seen == 4:
-                time.sleep(0.3)
+                time.sleep(0.05)
                 break
     process.send_signal(signal.SIGKILL)
     seen += sum("swapping history to disk" in line for line in process.stdout)
