@@ -4,6 +4,8 @@
 // substrate files, the lattice files and the biography files. The steps are
 // recorded outside the timed part; files are emptied between iterations.
 // recordStep times recording one step of the whole lattice.
+// swapOf100StepsNetcdf is the same swap in NetCDF output: the cells' records
+// go to run.nc instead of the per-cell files.
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +31,7 @@ constexpr uint64_t kNx = 20, kNy = 20, kNz = 10;
 constexpr int kHeldSteps = 100;
 
 struct BenchModel {
-    BenchModel()
+    explicit BenchModel(OutputFormat format = OutputFormat::Text)
         : lattice(kNx, kNy, kNz, 3, parameters.modelType), registry(parameters),
           substrates(1, {1}, 1, {1}, 4.0f, {"Glc"}, {"Ace"}) {
         const GeneticSpectrumVector n(0, 1.0f, 0, "n"), s(0, 1.0f, 1, "s");
@@ -55,7 +57,8 @@ struct BenchModel {
                 }
         prepareStatistics();
         history = std::make_unique<OrvHistory3D>(kNx, kNy, kNz, HistorySources{lattice, registry, names, substrates,
-                                                                                totalVolume});
+                                                                                totalVolume},
+                                                 HistoryOutput{format, {}});
     }
 
     void recordAll() {
@@ -102,15 +105,16 @@ private:
     std::streambuf* cout_;
 };
 
+// Every text file; run.nc grows from swap to swap as in a run.
 void emptyStatistics() {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-        if (entry.is_regular_file()) std::filesystem::resize_file(entry.path(), 0);
+        if (entry.is_regular_file() && entry.path().extension() != ".nc") std::filesystem::resize_file(entry.path(), 0);
     }
 }
 
-void swapOf100Steps(benchmark::State& state) {
+void swapOf100Steps(benchmark::State& state, OutputFormat format) {
     Scratch scratch;
-    BenchModel model;
+    BenchModel model(format);
     for (auto _ : state) {
         state.PauseTiming();
         emptyStatistics();
@@ -120,7 +124,8 @@ void swapOf100Steps(benchmark::State& state) {
     }
     state.counters["cells"] = static_cast<double>(kNx * kNy * kNz);
 }
-BENCHMARK(swapOf100Steps)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(swapOf100Steps, text, OutputFormat::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(swapOf100Steps, netcdf, OutputFormat::NetCdf)->Unit(benchmark::kMillisecond);
 
 void recordStep(benchmark::State& state) {
     Scratch scratch;

@@ -19,6 +19,10 @@ install(TARGETS microcosm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # microcosm-* tool as it arrives).
 file(GLOB MICROCOSM_TOOLS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/microcosm-*)
 install(PROGRAMS ${MICROCOSM_TOOLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Python reader of runs (also installable on its own: pip install ./python);
+# the tools look for it here, beside their own place.
+install(DIRECTORY python/microcosm DESTINATION ${CMAKE_INSTALL_DATADIR}/microcosm/python
+  PATTERN "__pycache__" EXCLUDE)
 
 # Every header of include/microcosm is part of the plug-in interface.
 install(DIRECTORY include/microcosm DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
@@ -82,8 +86,9 @@ else()
 endif()
 
 # The Debian package: installs under /usr. Its library dependencies come from
-# dpkg-shlibdeps (Boost is used through headers only); the Python the tools
-# run on is recommended, not required.
+# dpkg-shlibdeps (Boost is used through headers only; libnetcdf is found
+# there); the Python the tools and the reader run on is recommended, not
+# required.
 set(CPACK_PACKAGE_NAME microcosm)
 set(CPACK_PACKAGE_VENDOR "microcosm developers")
 set(CPACK_PACKAGE_CONTACT "microcosm developers <microcosm@localhost>")
@@ -99,5 +104,5 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-matplotlib, python3-pandas, parallel")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-matplotlib, python3-xarray, python3-netcdf4, python3-pandas, parallel")
 include(CPack)

@@ -39,7 +39,7 @@ namespace {
 
 // The values of the options as written, before they are checked.
 struct RawOptions {
-    std::string modelType, outputDir, pluginDir, seed;
+    std::string modelType, outputDir, pluginDir, seed, output;
 };
 
 // Every option of the program, bound to `options` and `raw`.
@@ -64,6 +64,11 @@ void describeOptions(CLI::App& app, ProgramOptions& options, RawOptions& raw, co
         ->type_name("N");
     app.add_flag("--check", options.check,
                  "Read the script, apply the overrides, build the model, report what would run and exit");
+    app.add_option("--output", raw.output,
+                   "How the values of every cell are written: text (default) two files per cell and\n"
+                   "the biographies; netcdf one file run.nc")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"text", "netcdf"}));
     app.add_flag("-q,--quiet", options.quiet, "No progress line and no \"swapping history\" lines");
 }
 
@@ -96,6 +101,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
     if (!raw.modelType.empty()) options.modelType = parseModelType(raw.modelType.c_str());
     if (!raw.outputDir.empty()) options.outputDir = raw.outputDir;
     if (!raw.pluginDir.empty()) options.pluginDir = raw.pluginDir;
+    if (raw.output == "netcdf") options.output = OutputFormat::NetCdf;
     for (const std::string& item : options.overrides) {
         if (item.find('=') == std::string::npos) {
             err << "--set " << item << ": expected KEY=VALUE or BLOCK.KEY=VALUE" << std::endl;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "history/history_output.h"
+
 // Exit statuses of the program.
 inline constexpr int kExitCompleted = 0;   // the script ran to its end (or --check found it sound)
 inline constexpr int kExitFileError = 1;   // a file could not be read or written
@@ -26,6 +28,8 @@ struct ProgramOptions {
     std::optional<uint64_t> seed;
     bool check = false;
     bool quiet = false;
+    // --output: text files per cell (default) or one NetCDF file.
+    OutputFormat output = OutputFormat::Text;
 };
 
 // The outcome of reading the command line: either options to run with, or an

@@ -119,9 +119,12 @@ void OrvProcessor3D::initModel() {
     if (!options.checkOnly) {
         const HistorySources sources{*lattice, declaredCommunity, declarations.populationNames,
                                      declarations.substrateSet, declarations.volume};
+        const HistoryOutput output{options.output,
+                                   {MICROCOSM_VERSION, parameters.modelType, runSeed(), options.overrides,
+                                    options.scriptText}};
         history = std::make_unique<OrvHistory3D>(static_cast<uint64_t>(declarations.sizeX),
                                                  static_cast<uint64_t>(declarations.sizeY),
-                                                 static_cast<uint64_t>(declarations.sizeZ), sources);
+                                                 static_cast<uint64_t>(declarations.sizeZ), sources, output);
     }
     buildCells();
     if (history) history->completeInitialisation();

@@ -6,6 +6,7 @@
 #include "driver/distributions.h"
 #include "driver/run_parameters.h"
 #include "driver/script_declarations.h"
+#include "history/history_output.h"
 #include "population/community.h"
 #include "space/active_region.h"
 #include "space/lattice.h"
@@ -47,6 +48,10 @@ struct RunOptions {
     // drawn from the clock that a run given neither uses.
     std::optional<uint64_t> seed;
     uint64_t clockSeed = 0;
+    // How the history writes the cells' records, and the script's text for
+    // the files that describe the run.
+    OutputFormat output = OutputFormat::Text;
+    std::string scriptText;
 };
 
 // Bounds on the work of a run, for callers that must not run every script to

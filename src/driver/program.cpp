@@ -132,6 +132,8 @@ void configure(OrvProcessor3D& processor, const ProgramOptions& options, Prepare
     processor.options.overrideLines = std::move(run.overrideLines);
     processor.options.quiet = options.quiet;
     processor.options.checkOnly = options.check;
+    processor.options.output = options.output;
+    processor.options.scriptText = run.scriptBytes;
     processor.lines = std::move(run.lines);
 }
 
@@ -144,6 +146,7 @@ int runWithManifest(OrvProcessor3D& processor, int argc, char** argv, const Prog
     manifest.scriptSha256 = sha256Hex(run.scriptBytes);
     manifest.overrides = options.overrides;
     manifest.modelType = options.modelType;
+    if (options.output == OutputFormat::NetCdf) manifest.output = "netcdf";
     manifest.startTime = utcTimestamp();
     if (auto problem = writeManifest("run.json", manifest)) {
         std::cerr << "Cannot write the run manifest " << *problem << std::endl;

@@ -16,6 +16,9 @@ struct RunManifest {
     std::vector<std::string> overrides;
     std::optional<uint64_t> seed;
     int modelType = 2;
+    // The output format when it is not the default text ("netcdf"); text runs
+    // leave it out.
+    std::string output;
     std::string startTime;
     std::string endTime;
     // "running", "completed", "stopped" or "interrupted".

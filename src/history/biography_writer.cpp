@@ -20,21 +20,6 @@ std::string biographyPath(const std::string& label) {
     return std::string(statistics_paths::kBiographyDirectory) + "/" + label + ".txt";
 }
 
-std::string populationLabel(const OrvHistory3D& history, std::size_t index) {
-    const HistorySources& sources = history.sources();
-    if (index < sources.populationNames.size()) return sources.populationNames[index];
-    std::string prefix;
-    switch (sources.registry.getPopulations()[index]->getKind()) {
-    case 0: prefix = "Pop"; break;
-    case 1: prefix = "Inf"; break;
-    case 2: prefix = "Phage"; break;
-    default:
-        std::cerr << "Bad population type in printForEachSubstrateAndPopulationStatistics()" << std::endl;
-        break;
-    }
-    return prefix + std::to_string(index + 1);
-}
-
 template <class Visit>
 void forEachCell(const OrvHistory3D& history, Visit&& visit) {
     for (uint64_t x = 0; x < history.getSizeX(); ++x) {
@@ -114,6 +99,21 @@ void appendSubstrate(const OrvHistory3D& history, const std::string& name, std::
 }
 
 } // namespace
+
+std::string populationLabel(const OrvHistory3D& history, std::size_t index) {
+    const HistorySources& sources = history.sources();
+    if (index < sources.populationNames.size()) return sources.populationNames[index];
+    std::string prefix;
+    switch (sources.registry.getPopulations()[index]->getKind()) {
+    case 0: prefix = "Pop"; break;
+    case 1: prefix = "Inf"; break;
+    case 2: prefix = "Phage"; break;
+    default:
+        std::cerr << "Bad population type in printForEachSubstrateAndPopulationStatistics()" << std::endl;
+        break;
+    }
+    return prefix + std::to_string(index + 1);
+}
 
 std::string populationBiographyPath(const OrvHistory3D& history, std::size_t index) {
     return biographyPath(populationLabel(history, index));

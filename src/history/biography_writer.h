@@ -8,6 +8,8 @@ class OrvHistory3D;
 // declared population name, or beyond the declared names a prefix by kind
 // ("Pop", "Inf", "Phage") and index + 1.
 std::string populationBiographyPath(const OrvHistory3D& history, std::size_t index);
+// That label alone.
+std::string populationLabel(const OrvHistory3D& history, std::size_t index);
 
 // Creates every biography file (substrates, then registry entries) with its
 // header: the label and one "(X, Y, Z)" field per cell.

@@ -10,6 +10,7 @@
 #include "history/biography_writer.h"
 #include "history/concentration_writer.h"
 #include "history/monomorph_population_writer.h"
+#include "history/netcdf_run_file.h"
 #include "history/population_size_writer.h"
 #include "history/statistics_file.h"
 #include "history/statistics_paths.h"
@@ -44,11 +45,20 @@ void prepareStatistics() {
     removeDirectoryOrStop(statistics_paths::kGlobalSpectraDirectory);
 }
 
-OrvHistory3D::OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const HistorySources& sources)
+OrvHistory3D::OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const HistorySources& sources,
+                           const HistoryOutput& output)
     : sizeX_(sizeX), sizeY_(sizeY), sizeZ_(sizeZ), sources_(sources), cells_(sizeX * sizeY * sizeZ) {
     createDirectoryOrStop(statistics_paths::kSpectraDirectory);
-    createDirectoryOrStop(statistics_paths::kBiographyDirectory);
+    if (output.format == OutputFormat::Text) createDirectoryOrStop(statistics_paths::kBiographyDirectory);
     createDirectoryOrStop(statistics_paths::kGlobalSpectraDirectory);
+    if (output.format == OutputFormat::NetCdf) {
+        netcdf_ = std::make_unique<NetcdfRunFile>(statistics_paths::kRunNetcdfFile, *this, output.run);
+    } else {
+        // A run.nc of an earlier run here would be read in place of this
+        // run's text files.
+        std::error_code ignored;
+        std::filesystem::remove(statistics_paths::kRunNetcdfFile, ignored);
+    }
 }
 
 OrvHistory3D::~OrvHistory3D() = default;
@@ -113,6 +123,7 @@ void OrvHistory3D::addEvent(const std::string& text, long long iteration) {
     std::string line = "Iter " + std::to_string(iteration) + ":\t" + text;
     std::cerr << line << std::endl;
     events_.push_back(std::move(line));
+    eventSteps_.push_back(iteration);
 }
 
 void OrvHistory3D::swapToDisk(long long step) {
@@ -122,10 +133,17 @@ void OrvHistory3D::swapToDisk(long long step) {
                   << " swapping history to disk" << std::endl;
     registryLookup_.invalidate();
     writeEvents();
-    writePopSizes(*this);
+    // The per-cell files and the biographies (one column per cell) hold
+    // every cell of every step; in NetCDF output run.nc holds all of it.
+    const bool cellFiles = !netcdf_;
+    writePopSizes(*this, cellFiles);
     writeSubstrateDump(*this);
-    printForEachSubstrateAndPopulationStatistics(*this);
-    writeCellSubstrateDumps(*this);
+    if (cellFiles) {
+        printForEachSubstrateAndPopulationStatistics(*this);
+        writeCellSubstrateDumps(*this);
+    } else {
+        netcdf_->appendSwap(*this);
+    }
     if (monomorphModel(sources_)) {
         writeMonomorphPopulations(*this);
         widenCellConcentrations(*this);
@@ -135,6 +153,7 @@ void OrvHistory3D::swapToDisk(long long step) {
     }
     writePopulationCodes();
     events_.clear();
+    eventSteps_.clear();
     for (CellHistory& cell : cells_) cell.clear();
 }
 
@@ -154,8 +173,10 @@ void OrvHistory3D::writePopulationCodes() const {
 }
 
 void OrvHistory3D::initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
-    truncateStatisticsFile(statistics_paths::cellSubstrateDumpPath(x, y, z));
-    truncateStatisticsFile(statistics_paths::cellPopSizePath(x, y, z));
+    if (!netcdf_) {
+        truncateStatisticsFile(statistics_paths::cellSubstrateDumpPath(x, y, z));
+        truncateStatisticsFile(statistics_paths::cellPopSizePath(x, y, z));
+    }
     recordCell(x, y, z, cell);
     if (!monomorphModel(sources_)) return;
     recordSpectra(x, y, z, cell);
@@ -164,7 +185,7 @@ void OrvHistory3D::initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Envi
 
 void OrvHistory3D::completeInitialisation() {
     if (monomorphModel(sources_)) initGlobalConcentrations(*this);
-    writeBiographyHeaders(*this);
+    if (!netcdf_) writeBiographyHeaders(*this);
 }
 
 const SpectrumSeries* OrvHistory3D::cellSpectrum(uint64_t x, uint64_t y, uint64_t z, std::size_t position) const {

@@ -2,17 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "history/allele_spectra.h"
 #include "history/cell_history.h"
+#include "history/history_output.h"
 #include "history/history_sources.h"
 #include "history/population_totals.h"
 #include "history/registry_lookup.h"
 #include "space/cell_recorder.h"
 
 class Environment;
+class NetcdfRunFile;
 class PolymorphPopulation;
 
 // The history of a run: the state of every cell after every iteration since
@@ -26,8 +29,11 @@ class PolymorphPopulation;
 class OrvHistory3D : public CellRecorder {
 public:
     // Creates the statistics directories (with "statistics" itself). A
-    // directory that cannot be created ends the run (ScriptStop).
-    OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const HistorySources& sources);
+    // directory that cannot be created ends the run (ScriptStop). In NetCDF
+    // output the cells' records go to "run.nc", created here, instead of the
+    // per-cell text files and the biographies.
+    OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const HistorySources& sources,
+                 const HistoryOutput& output = {});
     ~OrvHistory3D() override;
     OrvHistory3D(const OrvHistory3D&) = delete;
     OrvHistory3D& operator=(const OrvHistory3D&) = delete;
@@ -67,6 +73,8 @@ public:
     // Step number of the oldest held step.
     long long firstHeldStep() const { return step_ - static_cast<long long>(heldSteps()); }
     const std::vector<std::string>& getEvents() const { return events_; }
+    // The iteration of every held event, in the same order.
+    const std::vector<long long>& getEventSteps() const { return eventSteps_; }
     // The spectra of population `position` of a cell, or null.
     const SpectrumSeries* cellSpectrum(uint64_t x, uint64_t y, uint64_t z, std::size_t position) const;
     // The lattice-wide spectra of registry entry `index`, or null.
@@ -91,6 +99,7 @@ private:
     HistorySources sources_;
     std::vector<CellHistory> cells_;
     std::vector<std::string> events_;
+    std::vector<long long> eventSteps_;
     // Per cell (x-major), per population position.
     std::vector<std::vector<SpectrumSeries>> cellSpectra_;
     // Per registry entry.
@@ -101,6 +110,8 @@ private:
     // Per cell (x-major), per population position.
     std::vector<std::vector<unsigned>> cellRefreshMarks_;
     bool quiet_ = false;
+    // Only in NetCDF output.
+    std::unique_ptr<NetcdfRunFile> netcdf_;
 };
 
 // What initialisation does to the statistics before the lattice exists:

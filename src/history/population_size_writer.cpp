@@ -24,7 +24,7 @@ void appendRow(std::string& text, const double* row, std::size_t columns) {
 
 } // namespace
 
-void writePopSizes(OrvHistory3D& history) {
+void writePopSizes(OrvHistory3D& history, bool cellFiles) {
     const HistorySources& sources = history.sources();
     const std::size_t steps = history.heldSteps();
     const std::size_t columns = sources.registry.getPopulations().size();
@@ -54,8 +54,9 @@ void writePopSizes(OrvHistory3D& history) {
                         double* sum = totals.row(r);
                         for (std::size_t c = 0; c < columns; ++c) sum[c] += row[c];
                     }
-                    appendRow(text, row.data(), columns);
+                    if (cellFiles) appendRow(text, row.data(), columns);
                 }
+                if (!cellFiles) continue;
                 StatisticsFile file(statistics_paths::cellPopSizePath(x, y, z), StatisticsFile::Mode::Append);
                 file.write(text);
             }

@@ -18,6 +18,8 @@ inline constexpr const char* kPopSizeFile = "popSize.txt";
 inline constexpr const char* kSubstrateDumpFile = "dump.substr.txt";
 inline constexpr const char* kEventsFile = "events.txt";
 inline constexpr const char* kPopCodesFile = "popCodes.txt";
+// Every cell of every recorded step, in NetCDF output.
+inline constexpr const char* kRunNetcdfFile = "run.nc";
 
 // "X.Y.Z" with 1-based coordinates.
 std::string cellLabel(uint64_t x, uint64_t y, uint64_t z);

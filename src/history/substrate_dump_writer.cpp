@@ -44,30 +44,39 @@ void addCellShares(const OrvHistory3D& history, std::size_t steps, std::size_t c
 
 } // namespace
 
-void writeSubstrateDump(const OrvHistory3D& history) {
+void latticeMeanConcentrations(const OrvHistory3D& history, std::vector<float>& ns, std::vector<float>& ss) {
     const HistorySources& sources = history.sources();
     const Environment* first = sources.lattice.getCell(0, 0, 0);
     const float cellVolume = first ? first->getVolume() : 0.0f;
     const float totalVolume = sources.totalVolume;
     const auto nsCount = static_cast<std::size_t>(sources.substrates.nsCount);
     const auto ssCount = static_cast<std::size_t>(sources.substrates.ssCount);
-    const auto ns = [](const CellHistory& c, std::size_t t) { return c.nsConcentrations(t); };
-    const auto ss = [](const CellHistory& c, std::size_t t) { return c.ssConcentrations(t); };
+    const auto nsOf = [](const CellHistory& c, std::size_t t) { return c.nsConcentrations(t); };
+    const auto ssOf = [](const CellHistory& c, std::size_t t) { return c.ssConcentrations(t); };
 
     const std::size_t steps = history.heldSteps();
-    std::vector<float> nsSums, ssSums;
-    addCellShares(history, steps, nsCount, cellVolume, nsSums, ns);
-    addCellShares(history, steps, ssCount, cellVolume, ssSums, ss);
+    addCellShares(history, steps, nsCount, cellVolume, ns, nsOf);
+    addCellShares(history, steps, ssCount, cellVolume, ss, ssOf);
+    for (float& sum : ns) sum = sum / totalVolume;
+    for (float& sum : ss) sum = sum / totalVolume;
+}
+
+void writeSubstrateDump(const OrvHistory3D& history) {
+    const HistorySources& sources = history.sources();
+    const auto nsCount = static_cast<std::size_t>(sources.substrates.nsCount);
+    const auto ssCount = static_cast<std::size_t>(sources.substrates.ssCount);
+    std::vector<float> nsMeans, ssMeans;
+    latticeMeanConcentrations(history, nsMeans, ssMeans);
     std::string text;
-    for (std::size_t t = 0; t < steps; ++t) {
+    for (std::size_t t = 0; t < history.heldSteps(); ++t) {
         text += "NS\t";
         for (std::size_t s = 0; s < nsCount; ++s) {
-            appendNumber(text, nsSums[t * nsCount + s] / totalVolume);
+            appendNumber(text, nsMeans[t * nsCount + s]);
             text += '\t';
         }
         text += "SS\t";
         for (std::size_t s = 0; s < ssCount; ++s) {
-            appendNumber(text, ssSums[t * ssCount + s] / totalVolume);
+            appendNumber(text, ssMeans[t * ssCount + s]);
             text += '\t';
         }
         text += '\n';

@@ -71,6 +71,7 @@ TEST_F(CommandLineRun, ExitStatusNamesWhatWentWrong) {
         {{"--no-such-option", "model.txt"}, 2, "The following argument was not expected: --no-such-option\n"},
         {{"--seed", "-1", "model.txt"}, 2, "--seed -1: the seed must be a whole number"},
         {{"--seed", "12x", "model.txt"}, 2, "--seed 12x: the seed must be a whole number"},
+        {{"--output", "json", "model.txt"}, 2, "--output: json not in {text,netcdf}\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back() + " " + c.args.front());

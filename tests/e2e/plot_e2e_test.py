@@ -11,9 +11,7 @@ import tempfile
 
 BINARY, PLOT = sys.argv[1], sys.argv[2]
 
-RUNS = {
-    # 2D: time series and one map per population and substrate.
-    "plate": ("", """declare
+PLATE = """declare
 DIMENSION = 2D: 4x3
 VOLUME = 12
 SUBSTRATES
@@ -36,8 +34,16 @@ GENE_P = 1; allele_values: 1; allele_concentrations: 1
 end pop
 end declare
 ITERATE = 30
-""", ["population_sizes.png", "substrates.png", "map_eater.png", "map_substrate_glucose.png",
+"""
+
+RUNS = {
+    # 2D: time series and one map per population and substrate; the same
+    # from run.nc. (The first word of an entry is the model type and further
+    # options of the run.)
+    "plate": ("", PLATE, ["population_sizes.png", "substrates.png", "map_eater.png", "map_substrate_glucose.png",
       "map_substrate_acetate.png"]),
+    "plate_netcdf": ("2 --output netcdf", PLATE, ["population_sizes.png", "substrates.png", "map_eater.png",
+                                            "map_substrate_glucose.png", "map_substrate_acetate.png"]),
     # 3D: the maps show one z-slice.
     "cube": ("", """declare
 DIMENSION = 3D: 3x3x3
@@ -97,7 +103,7 @@ def main():
             os.makedirs(run)
             with open(os.path.join(run, "model.txt"), "w") as f:
                 f.write(script)
-            subprocess.run([BINARY, "model.txt"] + ([model_type] if model_type else []), cwd=run, check=True,
+            subprocess.run([BINARY, "model.txt"] + model_type.split(), cwd=run, check=True,
                            stdout=subprocess.DEVNULL)
             subprocess.run([PLOT, run, "--script", os.path.join(run, "model.txt"), "--log"], check=True,
                            stdout=subprocess.DEVNULL)
