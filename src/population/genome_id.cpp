@@ -12,7 +12,6 @@ auto integers(const GenomeID& id) {
 
 } // namespace
 
-bool operator==(const GenomeID& a, const GenomeID& b) { return integers(a) == integers(b); }
 
 std::strong_ordering operator<=>(const GenomeID& a, const GenomeID& b) { return integers(a) <=> integers(b); }
 

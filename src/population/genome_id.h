@@ -24,7 +24,11 @@ struct GenomeID {
     int32_t chMask = 0;
     std::string text;
 
-    friend bool operator==(const GenomeID& a, const GenomeID& b);
+    friend bool operator==(const GenomeID& a, const GenomeID& b) {
+        return a.trophicStrategyId == b.trophicStrategyId && a.synthesisStrategyId == b.synthesisStrategyId &&
+               a.nMask == b.nMask && a.sMask == b.sMask && a.pMask == b.pMask && a.iMask == b.iMask &&
+               a.vMask == b.vMask && a.chMask == b.chMask;
+    }
     friend std::strong_ordering operator<=>(const GenomeID& a, const GenomeID& b);
 
     // "[ts 1]\t[ss 0]\t[n 3]\t..." as shown in community diagnostics.

@@ -285,18 +285,6 @@ void PopulationGenome::deleteGenes(GeneNumberLists& numbers) {
     }
 }
 
-int PopulationGenome::getGenesCount(int type) const {
-    return static_cast<int>(groups_[groupForCount(type)].size());
-}
-
-const GeneticSpectrumVector& PopulationGenome::getGene(int type, int index) const {
-    return groups_[groupForCount(type)][static_cast<std::size_t>(index)];
-}
-
-GeneticSpectrumVector& PopulationGenome::getGene(int type, int index) {
-    return groups_[groupForCount(type)][static_cast<std::size_t>(index)];
-}
-
 std::vector<int> PopulationGenome::getGenesNumbers(int type, int start, int size) const {
     std::vector<int> result;
     const int group = groupOfType(type);

@@ -65,10 +65,14 @@ public:
     void deleteGenes(GeneNumberLists& numbers);
 
     // These two take 0..3 as N, S, P, I and anything else as CH.
-    int getGenesCount(int type) const;
+    int getGenesCount(int type) const { return static_cast<int>(groups_[groupForCount(type)].size()); }
     // `index` must be a valid position in the group.
-    const GeneticSpectrumVector& getGene(int type, int index) const;
-    GeneticSpectrumVector& getGene(int type, int index);
+    const GeneticSpectrumVector& getGene(int type, int index) const {
+        return groups_[groupForCount(type)][static_cast<std::size_t>(index)];
+    }
+    GeneticSpectrumVector& getGene(int type, int index) {
+        return groups_[groupForCount(type)][static_cast<std::size_t>(index)];
+    }
 
     // The gene with this number in the group of this type, or nullptr.
     const GeneticSpectrumVector* findGene(int type, int number) const;

@@ -89,18 +89,47 @@ double attractantScore(const PolymorphPopulation& population, const Environment&
 OrganismTransport::OrganismTransport() = default;
 OrganismTransport::~OrganismTransport() = default;
 
+void OrganismTransport::collectIdentities(Lattice3D& lattice) {
+    const uint64_t cellCount = lattice.cellCount();
+    identityOffset_.resize(cellCount + 1);
+    identities_.clear();
+    movers_.clear();
+    for (uint64_t c = 0; c < cellCount; ++c) {
+        identityOffset_[c] = identities_.size();
+        Environment* cell = lattice.cellAt(c);
+        if (cell == nullptr) continue;
+        for (PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
+            movers_.push_back(MoverState{population->getSize(), population->getOutflowCoefficient()});
+            const GenomeID& id = population->getGenome().getID();
+            identities_.push_back(Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask, id.pMask,
+                                           id.iMask, id.vMask, id.chMask});
+        }
+    }
+    identityOffset_[cellCount] = identities_.size();
+}
+
+int OrganismTransport::findIdentity(uint64_t flat, int hint, const Identity& id) const {
+    const uint64_t begin = identityOffset_[flat];
+    const uint64_t count = identityOffset_[flat + 1] - begin;
+    if (hint >= 0 && static_cast<uint64_t>(hint) < count && identities_[begin + hint] == id) return hint;
+    for (uint64_t k = 0; k < count; ++k) {
+        if (identities_[begin + k] == id) return static_cast<int>(k);
+    }
+    return -1;
+}
+
 void OrganismTransport::prepare(Lattice3D& lattice) {
     ++step_;
     const uint64_t cellCount = lattice.cellCount();
     const std::array<uint64_t, 3> cursor = lattice.getCursor();
 
-    startCounts_.resize(cellCount);
-    for (uint64_t c = 0; c < cellCount; ++c) {
-        Environment* cell = lattice.cellAt(c);
-        startCounts_[c] = cell ? cell->getCommunity().getPopulationCount() : 0;
-    }
+    // The kinds of every population as the step found them, end to end.
+    collectIdentities(lattice);
 
-    // Counterparts in the neighbours, from the communities as the step found them.
+    // Counterparts in the neighbours, from the communities as the step found
+    // them. A kind the neighbour held at the start is there; one it did not
+    // may have been added on the way, which only its community can tell.
+    bool added = false;
     for (uint64_t x = 0; x < lattice.getSizeX(); ++x)
         for (uint64_t y = 0; y < lattice.getSizeY(); ++y)
             for (uint64_t z = 0; z < lattice.getSizeZ(); ++z) {
@@ -108,49 +137,50 @@ void OrganismTransport::prepare(Lattice3D& lattice) {
                 const uint64_t flat = lattice.cursorIndex();
                 Environment* cell = lattice.cellAt(flat);
                 if (cell == nullptr) continue;
-                for (int i = 0; i < startCounts_[flat]; ++i) {
-                    PolymorphPopulation& population = *cell->getCommunity().getPopulations()[i];
-                    const GenomeID id = population.getGenome().getID();
+                const int startCount = static_cast<int>(identityOffset_[flat + 1] - identityOffset_[flat]);
+                for (int i = 0; i < startCount; ++i) {
+                    const Identity& identity = identities_[identityOffset_[flat] + i];
                     for (int direction = 1; direction <= kDirections; ++direction) {
                         const int64_t at = lattice.neighbourIndex(direction);
                         Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
                         if (neighbour == nullptr) continue;
-                        if (findSameKind(neighbour->getCommunity(), i, id) < 0)
+                        if (findIdentity(static_cast<uint64_t>(at), i, identity) >= 0) continue;
+                        PolymorphPopulation& population = *cell->getCommunity().getPopulations()[i];
+                        if (findSameKind(neighbour->getCommunity(), i, population.getGenome().getID()) < 0) {
                             neighbour->getCommunity().addCopy(0, population, neighbour);
+                            added = true;
+                        }
                     }
                 }
             }
+    if (added) collectIdentities(lattice);
 
     // Matching populations of every population, new ones included.
+    const uint64_t total = identityOffset_[cellCount] * kDirections;
     matchOffset_.resize(cellCount + 1);
-    uint64_t total = 0;
-    for (uint64_t c = 0; c < cellCount; ++c) {
-        matchOffset_[c] = total;
-        Environment* cell = lattice.cellAt(c);
-        total += cell ? static_cast<uint64_t>(cell->getCommunity().getPopulationCount()) * kDirections : 0;
-    }
-    matchOffset_[cellCount] = total;
+    for (uint64_t c = 0; c <= cellCount; ++c) matchOffset_[c] = identityOffset_[c] * kDirections;
     matches_.assign(total, -1);
     for (uint64_t x = 0; x < lattice.getSizeX(); ++x)
         for (uint64_t y = 0; y < lattice.getSizeY(); ++y)
             for (uint64_t z = 0; z < lattice.getSizeZ(); ++z) {
                 lattice.setCursor(x, y, z);
                 const uint64_t flat = lattice.cursorIndex();
-                Environment* cell = lattice.cellAt(flat);
-                if (cell == nullptr) continue;
-                const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+                if (lattice.cellAt(flat) == nullptr) continue;
+                const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
                 for (int direction = 1; direction <= kDirections; ++direction) {
                     const int64_t at = lattice.neighbourIndex(direction);
-                    Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
-                    if (neighbour == nullptr) continue;
-                    for (std::size_t i = 0; i < populations.size(); ++i) {
-                        matches_[matchOffset_[flat] + i * kDirections + (direction - 1)] = findSameKind(
-                            neighbour->getCommunity(), static_cast<int>(i), populations[i]->getGenome().getID());
+                    if (at < 0 || lattice.cellAt(static_cast<uint64_t>(at)) == nullptr) continue;
+                    for (uint64_t i = 0; i < count; ++i) {
+                        matches_[matchOffset_[flat] + i * kDirections + (direction - 1)] =
+                            findIdentity(static_cast<uint64_t>(at), static_cast<int>(i),
+                                         identities_[identityOffset_[flat] + i]);
                     }
                 }
             }
 
-    if (snapshots_.size() < cellCount) snapshots_.resize(cellCount);
+    if (snapshots_.size() < total / kDirections) snapshots_.resize(total / kDirections);
+    genotypes_.clear();
+    if (genotypeSnapshots_.size() < total / kDirections) genotypeSnapshots_.resize(total / kDirections);
     lattice.setCursor(cursor[0], cursor[1], cursor[2]);
 }
 
@@ -160,21 +190,31 @@ int OrganismTransport::match(uint64_t flat, int i, int direction) const {
     return at < matchOffset_[flat + 1] ? matches_[at] : -1;
 }
 
-std::shared_ptr<const PopulationGenome> OrganismTransport::snapshot(uint64_t flat, int i,
-                                                                    const PolymorphPopulation& population) {
-    if (snapshots_.size() <= flat) snapshots_.resize(flat + 1);
-    std::vector<Snapshot>& cell = snapshots_[flat];
-    if (cell.size() <= static_cast<std::size_t>(i)) cell.resize(i + 1);
-    Snapshot& slot = cell[i];
+const PopulationGenome* OrganismTransport::snapshot(uint64_t flat, int i, const PolymorphPopulation& population) {
+    const uint64_t at = matchOffset_[flat] / kDirections + static_cast<uint64_t>(i);
+    if (snapshots_.size() <= at) snapshots_.resize(at + 1);
+    Snapshot& slot = snapshots_[at];
     if (slot.step != step_) {
-        if (slot.genome && slot.genome.use_count() == 1) {
+        if (slot.genome) {
             *slot.genome = population.getGenome(); // last step's records are gone: reuse its storage
         } else {
-            slot.genome = std::make_shared<PopulationGenome>(population.getGenome());
+            slot.genome = std::make_unique<PopulationGenome>(population.getGenome());
         }
         slot.step = step_;
     }
-    return slot.genome;
+    return slot.genome.get();
+}
+
+uint32_t OrganismTransport::genotypeSnapshot(uint64_t flat, int i, const PolymorphPopulation& population) {
+    const uint64_t at = matchOffset_[flat] / kDirections + static_cast<uint64_t>(i);
+    if (genotypeSnapshots_.size() <= at) genotypeSnapshots_.resize(at + 1);
+    GenotypeSnapshot& slot = genotypeSnapshots_[at];
+    if (slot.step != step_) {
+        slot.first = static_cast<uint32_t>(genotypes_.size());
+        for (const Genotype& genotype : population.getGenotypes()) genotypes_.add(genotype);
+        slot.step = step_;
+    }
+    return slot.first;
 }
 
 void OrganismTransport::scoreNeighbours(const Lattice3D& lattice, const PolymorphPopulation& population) {
@@ -195,15 +235,14 @@ void OrganismTransport::moveAlongPaths(Lattice3D& lattice, int i, const std::arr
     const double mobile = population.getOutflowCoefficient();
     const int neighbourCount = lattice.getNeighbourCount();
 
-    // The source population in the neighbour in `direction`, with the
-    // neighbour's position and the population's place there; null if none.
-    auto source = [&](int direction, uint64_t& at, int& j) -> PolymorphPopulation* {
+    // The neighbour in `direction` and the place there of the population of
+    // this one's kind; false if there is none.
+    auto source = [&](int direction, uint64_t& at, int& j) {
         const int64_t index = lattice.neighbourIndex(direction);
-        if (index < 0) return nullptr;
+        if (index < 0) return false;
         at = static_cast<uint64_t>(index);
         j = match(flat, i, direction);
-        Environment* neighbour = lattice.cellAt(at);
-        return neighbour && j >= 0 ? neighbour->getCommunity().getPopulations()[j] : nullptr;
+        return j >= 0;
     };
 
     // The medium carries organisms in from the upstream neighbour of every
@@ -217,8 +256,8 @@ void OrganismTransport::moveAlongPaths(Lattice3D& lattice, int i, const std::arr
             const double share = std::fabs(c);
             uint64_t at = 0;
             int j = -1;
-            if (PolymorphPopulation* from = source(c >= 0 ? minusDirection(axis) : plusDirection(axis), at, j))
-                mover.arriveWithFlow(*from, at, j, share);
+            if (source(c >= 0 ? minusDirection(axis) : plusDirection(axis), at, j))
+                mover.arriveWithFlow(at, j, share);
             mover.leaveWithFlow(share, flowOut);
         }
     }
@@ -231,7 +270,7 @@ void OrganismTransport::moveAlongPaths(Lattice3D& lattice, int i, const std::arr
         for (int direction = 1; direction <= neighbourCount; ++direction) {
             uint64_t at = 0;
             int j = -1;
-            if (PolymorphPopulation* from = source(direction, at, j)) mover.arriveByDiffusion(*from, at, j, diffusion);
+            if (source(direction, at, j)) mover.arriveByDiffusion(at, j, diffusion);
         }
     }
 
@@ -258,10 +297,10 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<
               population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
               size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {}
 
-        void arriveWithFlow(PolymorphPopulation& from, uint64_t at, int j, double share) {
-            const double arriving = double(from.getOutflowCoefficient()) * from.getSize() * share;
-            if (arriving >= 1)
-                buffer_.addIncomingRecord(i_, transport_.snapshot(at, j, from), arriving, MigrantRecord::CARRIED);
+        void arriveWithFlow(uint64_t at, int j, double share) {
+            const MoverState& from = transport_.moverState(at, j);
+            const double arriving = double(from.outflow) * from.size * share;
+            if (arriving >= 1) arrive(at, j, arriving);
         }
         void leaveWithFlow(double share, double& out) const {
             const double leaving = size_ * mobile_ * share;
@@ -270,10 +309,10 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<
         void leaveByDiffusion(double diffusion, int neighbourCount, double& out) const {
             if (size_ * mobile_ * diffusion >= 1) out = diffusion * neighbourCount * size_ * mobile_;
         }
-        void arriveByDiffusion(PolymorphPopulation& from, uint64_t at, int j, double diffusion) {
-            const double arriving = from.getSize() * diffusion * double(from.getOutflowCoefficient());
-            if (arriving >= 1)
-                buffer_.addIncomingRecord(i_, transport_.snapshot(at, j, from), arriving, MigrantRecord::CARRIED);
+        void arriveByDiffusion(uint64_t at, int j, double diffusion) {
+            const MoverState& from = transport_.moverState(at, j);
+            const double arriving = from.size * diffusion * double(from.outflow);
+            if (arriving >= 1) arrive(at, j, arriving);
         }
         void moveByMotility(double own, double& out) {
             const int neighbourCount = lattice_.getNeighbourCount();
@@ -310,6 +349,11 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<
         }
 
     private:
+        void arrive(uint64_t at, int j, double amount) {
+            const PolymorphPopulation& from = *lattice_.cellAt(at)->getCommunity().getPopulations()[j];
+            buffer_.addIncomingRecord(i_, transport_.snapshot(at, j, from), amount, MigrantRecord::CARRIED);
+        }
+
         OrganismTransport& transport_;
         Lattice3D& lattice_;
         const int i_;
@@ -337,27 +381,33 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, int i, const std::arra
             : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer),
               flat_(lattice.cursorIndex()),
               population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
-              size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {}
+              size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {
+            buffer_.setStore(transport_.genotypes_);
+        }
 
-        void arriveWithFlow(PolymorphPopulation& from, uint64_t, int, double share) { receive(from, share); }
+        void arriveWithFlow(uint64_t at, int j, double share) {
+            receive(*lattice_.cellAt(at)->getCommunity().getPopulations()[j], at, j, share);
+        }
         void leaveWithFlow(double share, double& out) {
-            for (const Genotype& genotype : population_.getGenotypes()) {
-                const double leaving = share * mobile_ * genotype.size;
+            const GenotypeList& genotypes = population_.getGenotypes();
+            for (std::size_t k = 0; k < genotypes.size(); ++k) {
+                const double leaving = share * mobile_ * genotypes[k].size;
                 if (leaving < 1) continue;
-                buffer_.addOutgoingGenotype(i_, genotype, leaving);
+                buffer_.addOutgoingGenotype(i_, stored(k), leaving);
                 out += leaving;
             }
         }
         void leaveByDiffusion(double diffusion, int neighbourCount, double& out) {
-            for (const Genotype& genotype : population_.getGenotypes()) {
-                if (diffusion * mobile_ * genotype.size < 1) continue;
-                const double leaving = diffusion * mobile_ * genotype.size * neighbourCount;
-                buffer_.addOutgoingGenotype(i_, genotype, leaving);
+            const GenotypeList& genotypes = population_.getGenotypes();
+            for (std::size_t k = 0; k < genotypes.size(); ++k) {
+                if (diffusion * mobile_ * genotypes[k].size < 1) continue;
+                const double leaving = diffusion * mobile_ * genotypes[k].size * neighbourCount;
+                buffer_.addOutgoingGenotype(i_, stored(k), leaving);
                 out += leaving;
             }
         }
-        void arriveByDiffusion(PolymorphPopulation& from, uint64_t, int, double diffusion) {
-            receive(from, diffusion);
+        void arriveByDiffusion(uint64_t at, int j, double diffusion) {
+            receive(*lattice_.cellAt(at)->getCommunity().getPopulations()[j], at, j, diffusion);
         }
         void moveByMotility(double own, double& out) {
             const int neighbourCount = lattice_.getNeighbourCount();
@@ -367,7 +417,9 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, int i, const std::arra
             // none without uptake of the first nonspecific substrate.
             const double budget =
                 !nsTaken.empty() && size_ * capacity > 0 ? nsTaken[0] / (size_ * capacity) : 0.0;
-            for (const Genotype& genotype : population_.getGenotypes()) {
+            const GenotypeList& genotypes = population_.getGenotypes();
+            for (std::size_t g = 0; g < genotypes.size(); ++g) {
+                const Genotype& genotype = genotypes[g];
                 const std::vector<float>& trait = genotype.alleles[PopulationGenome::groupOfType(kChemotaxisType)];
                 if (trait.size() < 2) continue; // no chemotaxis power and base: the genotype does not steer
                 const float power = trait[0];
@@ -387,9 +439,10 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, int i, const std::arra
                     // Every buffer of the step is of this model's kind.
                     auto* target = static_cast<MonoPopBuffer*>(lattice_.bufferAt(at));
                     if (j < 0 || target == nullptr) continue;
-                    buffer_.addOutgoingGenotype(i_, genotype, moved);
+                    buffer_.addOutgoingGenotype(i_, stored(g), moved);
                     out += moved;
-                    target->addIncomingGenotype(j, genotype, moved);
+                    target->setStore(transport_.genotypes_);
+                    target->addIncomingGenotype(j, stored(g), moved);
                     target->addTakenShare(j, population_, moved);
                     std::vector<double>& energy = target->nsTakenCopies[j];
                     if (energy.empty()) continue;
@@ -419,15 +472,21 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, int i, const std::arra
     private:
         // Genotypes of `from` arriving with the given share of its mobile
         // organisms.
-        void receive(PolymorphPopulation& from, double share) {
+        void receive(PolymorphPopulation& from, uint64_t at, int j, double share) {
             double moved = 0;
-            for (const Genotype& genotype : from.getGenotypes()) {
-                const double arriving = double(from.getOutflowCoefficient()) * genotype.size * share;
+            const GenotypeList& genotypes = from.getGenotypes();
+            for (std::size_t k = 0; k < genotypes.size(); ++k) {
+                const double arriving = double(from.getOutflowCoefficient()) * genotypes[k].size * share;
                 if (arriving < 1) continue;
-                buffer_.addIncomingGenotype(i_, genotype, arriving);
+                buffer_.addIncomingGenotype(i_, transport_.genotypeSnapshot(at, j, from) + static_cast<uint32_t>(k),
+                                            arriving);
                 moved += arriving;
             }
             buffer_.addTakenShare(i_, from, moved);
+        }
+        // Store position of genotype k of the moving population.
+        uint32_t stored(std::size_t k) {
+            return transport_.genotypeSnapshot(flat_, i_, population_) + static_cast<uint32_t>(k);
         }
 
         OrganismTransport& transport_;

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "population/population_genome.h"
+#include "space/transport_buffers.h"
 
 class Environment;
 class Lattice3D;
-class MonoPopBuffer;
 class PolymorphPopulation;
-class SpectraBuffer;
 
 // How attractive a cell is to a population: the nonspecific substrates it has
 // N genes for, plus or minus the specific substrates of its S genes depending
@@ -54,13 +53,17 @@ public:
 
 private:
     struct Snapshot {
-        std::shared_ptr<PopulationGenome> genome;
+        std::unique_ptr<PopulationGenome> genome;
         uint64_t step = 0;
     };
 
     // The genome of population i of cell `flat` as it is during this step,
-    // shared by every record of its organisms.
-    std::shared_ptr<const PopulationGenome> snapshot(uint64_t flat, int i, const PolymorphPopulation& population);
+    // pointed at by every record of its organisms. The copy is made once per
+    // step, into storage kept from the step before.
+    const PopulationGenome* snapshot(uint64_t flat, int i, const PolymorphPopulation& population);
+    // Position in the step's genotype store of the first genotype of
+    // population i of cell `flat`; its genotypes follow in list order.
+    uint32_t genotypeSnapshot(uint64_t flat, int i, const PolymorphPopulation& population);
     // The paths organisms take, the same in both models: flow, diffusion,
     // motility. The mover writes what moves along each into the buffers.
     template <class Mover>
@@ -68,10 +71,41 @@ private:
     // Scores of the cursor's neighbours 1..neighbourCount for the population.
     void scoreNeighbours(const Lattice3D& lattice, const PolymorphPopulation& population);
 
+    // The integers that say what kind a population is (its GenomeID's,
+    // without the text), so that kinds are compared in flat storage.
+    struct Identity {
+        int32_t trophic, synthesis, n, s, p, i, v, ch;
+        bool operator==(const Identity&) const = default;
+    };
+    // Identities of the populations of every cell, in community order; those
+    // of cell c from identityOffset_[c] on.
+    void collectIdentities(Lattice3D& lattice);
+    // Position of the identity among the populations of cell `flat`: the
+    // hinted position when it matches, else the first that does; -1 if none.
+    int findIdentity(uint64_t flat, int hint, const Identity& id) const;
+
+    // What the flow and diffusion out of a population read, which no
+    // movement changes during the step; at the population's identity.
+    struct MoverState {
+        double size;
+        float outflow;
+    };
+    const MoverState& moverState(uint64_t flat, int j) const { return movers_[identityOffset_[flat] + j]; }
+
+    std::vector<Identity> identities_;
+    std::vector<MoverState> movers_;
+    std::vector<uint64_t> identityOffset_;
     std::vector<uint64_t> matchOffset_;
     std::vector<int> matches_;
-    std::vector<int> startCounts_;
-    std::vector<std::vector<Snapshot>> snapshots_;
+    // Per population of every cell, at matchOffset_ / kDirections + i.
+    std::vector<Snapshot> snapshots_;
+    struct GenotypeSnapshot {
+        uint32_t first = 0;
+        uint64_t step = 0;
+    };
+    // Per population of every cell, at matchOffset_ / kDirections + i.
+    std::vector<GenotypeSnapshot> genotypeSnapshots_;
+    GenotypeStore genotypes_;
     uint64_t step_ = 0;
     // Attractant of neighbours 1..6 (entry 0 unused) and the weights they get.
     std::array<double, 7> scores_{};

@@ -1,5 +1,6 @@
 #include "space/population_model.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,17 +89,26 @@ public:
         genotypes.restoreTaken(population);
         double size = population.getSize();
         GenotypeList& own = population.getGenotypes();
-        for (const Genotype& leaving : genotypes.outgoingGenotypes(i)) {
+        const GenotypeStore* store = genotypes.store();
+        for (const GenotypeRecord& leaving : genotypes.outgoingGenotypes(i)) {
             for (Genotype& genotype : own) {
-                if (sameAlleles(genotype, leaving)) {
+                if (store->sameAs(leaving.genotype, genotype)) {
                     genotype.size -= leaving.size;
                     break;
                 }
             }
             size -= leaving.size;
         }
-        for (const Genotype& arriving : genotypes.incomingGenotypes(i)) {
-            population.addGenotype(arriving);
+        // Arrivals join the first genotype with the same alleles, or are
+        // added as a genotype of their own.
+        for (const GenotypeRecord& arriving : genotypes.incomingGenotypes(i)) {
+            auto same = std::find_if(own.begin(), own.end(),
+                                     [&](const Genotype& genotype) { return store->sameAs(arriving.genotype, genotype); });
+            if (same != own.end()) {
+                same->size += arriving.size;
+            } else {
+                own.push_back(store->copy(arriving.genotype, arriving.size));
+            }
             size += arriving.size;
         }
         return size;

@@ -1,6 +1,7 @@
 #include "space/transport_buffers.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "population/polymorph_population.h"
 
@@ -80,11 +81,37 @@ void CellBuffer::restoreTaken(PolymorphPopulation& population) const {
     population.getSSTaken() = slotOrEmpty(ssTakenCopies, i);
 }
 
-void MonoPopBuffer::GenotypeSlots::append(const Genotype& genotype, double size) {
-    if (count_ == items_.size()) items_.emplace_back();
-    Genotype& slot = items_[count_++];
-    slot.alleles = genotype.alleles; // reuses the slot's allele lists
-    slot.size = size;
+uint32_t GenotypeStore::add(const Genotype& genotype) {
+    Entry entry{};
+    for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
+        entry.offset[group] = static_cast<uint32_t>(values_.size());
+        values_.insert(values_.end(), genotype.alleles[group].begin(), genotype.alleles[group].end());
+    }
+    entry.offset[PopulationGenome::GROUP_COUNT] = static_cast<uint32_t>(values_.size());
+    entries_.push_back(entry);
+    return static_cast<uint32_t>(entries_.size() - 1);
+}
+
+bool GenotypeStore::sameAs(uint32_t position, const Genotype& genotype) const {
+    for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
+        const std::span<const float> stored = alleles(position, group);
+        const std::vector<float>& other = genotype.alleles[group];
+        if (stored.size() != other.size()) return false;
+        for (std::size_t k = 0; k < stored.size(); ++k) {
+            if (!(std::fabs(other[k] - stored[k]) < kSameAlleleTolerance)) return false;
+        }
+    }
+    return true;
+}
+
+Genotype GenotypeStore::copy(uint32_t position, double size) const {
+    Genotype genotype;
+    genotype.size = size;
+    for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
+        const std::span<const float> stored = alleles(position, group);
+        genotype.alleles[group].assign(stored.begin(), stored.end());
+    }
+    return genotype;
 }
 
 MonoPopBuffer::MonoPopBuffer(int nsCount, int ssCount, int populationCount)
@@ -94,32 +121,30 @@ MonoPopBuffer::MonoPopBuffer(int nsCount, int ssCount, int populationCount)
 
 void MonoPopBuffer::reset(int nsCount, int ssCount, int populationCount) {
     CellBuffer::reset(nsCount, ssCount, populationCount);
+    store_ = nullptr;
     clearSlots(incoming_, populationCount);
     clearSlots(outgoing_, populationCount);
 }
 
-void MonoPopBuffer::addIncomingGenotype(int i, const Genotype& genotype, double size) {
+void MonoPopBuffer::addIncomingGenotype(int i, uint32_t genotype, double size) {
     if (i < 0) return;
     if (static_cast<std::size_t>(i) >= incoming_.size()) incoming_.resize(i + 1);
-    incoming_[i].append(genotype, size);
+    incoming_[i].push_back(GenotypeRecord{genotype, size});
 }
 
-void MonoPopBuffer::addOutgoingGenotype(int i, const Genotype& genotype, double size) {
+void MonoPopBuffer::addOutgoingGenotype(int i, uint32_t genotype, double size) {
     if (i < 0) return;
     if (static_cast<std::size_t>(i) >= outgoing_.size()) outgoing_.resize(i + 1);
-    outgoing_[i].append(genotype, size);
+    outgoing_[i].push_back(GenotypeRecord{genotype, size});
 }
 
-void MonoPopBuffer::addGenotypeSlot(const GenotypeList& genotypes) {
-    GenotypeSlots slot;
-    for (const Genotype& genotype : genotypes) slot.append(genotype, 0.0);
-    incoming_.push_back(std::move(slot));
-    if (outgoing_.size() < incoming_.size()) outgoing_.resize(incoming_.size());
+const std::vector<GenotypeRecord>& MonoPopBuffer::incomingGenotypes(int i) const {
+    return slotOrEmpty(incoming_, i);
 }
 
-const MonoPopBuffer::GenotypeSlots& MonoPopBuffer::incomingGenotypes(int i) const { return slotOrEmpty(incoming_, i); }
-
-const MonoPopBuffer::GenotypeSlots& MonoPopBuffer::outgoingGenotypes(int i) const { return slotOrEmpty(outgoing_, i); }
+const std::vector<GenotypeRecord>& MonoPopBuffer::outgoingGenotypes(int i) const {
+    return slotOrEmpty(outgoing_, i);
+}
 
 SpectraBuffer::SpectraBuffer(int nsCount, int ssCount, int populationCount)
     : CellBuffer(nsCount, ssCount, populationCount) {
@@ -140,11 +165,10 @@ void SpectraBuffer::release() {
     for (auto& records : incoming_) records.clear();
 }
 
-void SpectraBuffer::addIncomingRecord(int i, std::shared_ptr<const PopulationGenome> genome, double amount,
-                                      uint8_t kind) {
+void SpectraBuffer::addIncomingRecord(int i, const PopulationGenome* genome, double amount, uint8_t kind) {
     if (i < 0) return;
     if (static_cast<std::size_t>(i) >= incoming_.size()) incoming_.resize(i + 1);
-    incoming_[i].push_back(MigrantRecord{kind, amount, std::move(genome)});
+    incoming_[i].push_back(MigrantRecord{kind, amount, genome});
 }
 
 void SpectraBuffer::addIncomingByValue(int i, float value, double amount) {
@@ -159,10 +183,10 @@ void SpectraBuffer::addOutgoingByValue(int i, float value, double amount) {
     outgoingByValue_[i].add(value, amount);
 }
 
-void SpectraBuffer::addPopulationSlot(std::shared_ptr<const PopulationGenome> genome) {
+void SpectraBuffer::addPopulationSlot(const PopulationGenome* genome) {
     outgoing_.push_back(0.0);
     incoming_.emplace_back();
-    incoming_.back().push_back(MigrantRecord{MigrantRecord::CARRIED, 0.0, std::move(genome)});
+    incoming_.back().push_back(MigrantRecord{MigrantRecord::CARRIED, 0.0, genome});
     incomingByValue_.emplace_back();
     outgoingByValue_.emplace_back();
     chemotaxisOutgoing_.push_back(0.0);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,14 +29,15 @@ private:
 };
 
 // Organisms that entered a cell for one population in the spectra model.
-// The genome is the one their population had at the lattice step; records of
-// one population share it, so a record costs no genome copy.
+// The genome is the one their population had at the lattice step, kept by
+// the organism transport until the post-step has committed every cell;
+// records of one population point at the same copy.
 struct MigrantRecord {
     static constexpr uint8_t CARRIED = 0; // by flow or diffusion
     static constexpr uint8_t MOTILE = 1;  // by motility with chemotaxis
     uint8_t kind = CARRIED;
     double amount = 0;
-    std::shared_ptr<const PopulationGenome> genome;
+    const PopulationGenome* genome = nullptr;
 };
 
 // Everything that moves into or out of one cell during a lattice step; the
@@ -73,44 +75,67 @@ protected:
     int populationCount_ = 0;
 };
 
+// The genotypes of the populations as they were when a lattice step moved
+// them, their allele values end to end in one list. Records of moving
+// organisms name their genotype by its position here, so the populations may
+// change during the post-step while the records still read what moved. The
+// storage is kept from step to step.
+class GenotypeStore {
+public:
+    void clear() {
+        values_.clear();
+        entries_.clear();
+    }
+    // Position of the copy of the genotype's alleles.
+    uint32_t add(const Genotype& genotype);
+    std::size_t size() const { return entries_.size(); }
+    // The alleles of group `group` of the genotype at `position`.
+    std::span<const float> alleles(uint32_t position, int group) const {
+        const Entry& entry = entries_[position];
+        return {values_.data() + entry.offset[group], entry.offset[group + 1] - entry.offset[group]};
+    }
+    // sameAlleles of the genotype at `position` and `genotype`.
+    bool sameAs(uint32_t position, const Genotype& genotype) const;
+    // A genotype of its own with the alleles at `position` and this size.
+    Genotype copy(uint32_t position, double size) const;
+
+private:
+    struct Entry {
+        std::array<uint32_t, PopulationGenome::GROUP_COUNT + 1> offset;
+    };
+    std::vector<float> values_;
+    std::vector<Entry> entries_;
+};
+
+// Organisms of one genotype that enter or leave a cell: the genotype's
+// position in the step's GenotypeStore and their number.
+struct GenotypeRecord {
+    uint32_t genotype = 0;
+    double size = 0;
+};
+
 // Genotypes that enter or leave a cell in the monomorph model.
 class MonoPopBuffer : public CellBuffer {
 public:
-    // A list of genotypes whose storage outlives clear(), so that copying a
-    // genotype into it reuses the allele lists of an earlier iteration.
-    class GenotypeSlots {
-    public:
-        void append(const Genotype& genotype, double size);
-        void clear() { count_ = 0; }
-        std::size_t size() const { return count_; }
-        const Genotype& operator[](std::size_t k) const { return items_[k]; }
-        const Genotype* begin() const { return items_.data(); }
-        const Genotype* end() const { return items_.data() + count_; }
-
-    private:
-        std::vector<Genotype> items_;
-        std::size_t count_ = 0;
-    };
-
     MonoPopBuffer(int nsCount, int ssCount, int populationCount);
     void reset(int nsCount, int ssCount, int populationCount) override;
 
-    // A copy of the genotype with the given size.
-    void addIncomingGenotype(int i, const Genotype& genotype, double size);
-    void addIncomingGenotype(int i, const Genotype& genotype) { addIncomingGenotype(i, genotype, genotype.size); }
-    void addOutgoingGenotype(int i, const Genotype& genotype, double size);
-    void addOutgoingGenotype(int i, const Genotype& genotype) { addOutgoingGenotype(i, genotype, genotype.size); }
-    // A slot for a population that appeared in the cell during the step: its
-    // genotypes with size 0 as incoming.
-    void addGenotypeSlot(const GenotypeList& genotypes);
+    // The store every record of this step refers to; null while the buffer
+    // holds no record.
+    void setStore(const GenotypeStore& store) { store_ = &store; }
+    const GenotypeStore* store() const { return store_; }
+
+    void addIncomingGenotype(int i, uint32_t genotype, double size);
+    void addOutgoingGenotype(int i, uint32_t genotype, double size);
 
     // Empty for an index beyond the slots.
-    const GenotypeSlots& incomingGenotypes(int i) const;
-    const GenotypeSlots& outgoingGenotypes(int i) const;
+    const std::vector<GenotypeRecord>& incomingGenotypes(int i) const;
+    const std::vector<GenotypeRecord>& outgoingGenotypes(int i) const;
 
 private:
-    std::vector<GenotypeSlots> incoming_;
-    std::vector<GenotypeSlots> outgoing_;
+    const GenotypeStore* store_ = nullptr;
+    std::vector<std::vector<GenotypeRecord>> incoming_;
+    std::vector<std::vector<GenotypeRecord>> outgoing_;
 };
 
 // Organisms that enter or leave a cell in the spectra model.
@@ -120,11 +145,11 @@ public:
     void reset(int nsCount, int ssCount, int populationCount) override;
     void release() override;
 
-    void addIncomingRecord(int i, std::shared_ptr<const PopulationGenome> genome, double amount, uint8_t kind);
+    void addIncomingRecord(int i, const PopulationGenome* genome, double amount, uint8_t kind);
     void addIncomingByValue(int i, float value, double amount);
     void addOutgoingByValue(int i, float value, double amount);
     // A slot for a population that appeared in the cell during the step.
-    void addPopulationSlot(std::shared_ptr<const PopulationGenome> genome);
+    void addPopulationSlot(const PopulationGenome* genome);
 
     // Organisms that left population i (0 beyond the slots).
     double getOutgoing(int i) const;

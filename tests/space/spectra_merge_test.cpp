@@ -51,9 +51,10 @@ TEST(SpectraMerge, FoldsArrivingOrganismsIntoTheSpectra) {
         std::shared_ptr<PopulationGenome> genome = oneGene(c.type, c.values, c.frequencies);
         SpectraBuffer buffer(0, 0, 1);
         double after = 100 - c.leaving;
+        std::vector<std::shared_ptr<PopulationGenome>> sources;
         for (const Arrival& arrival : c.arrivals) {
-            buffer.addIncomingRecord(0, oneGene(c.type, arrival.values, arrival.frequencies), arrival.amount,
-                                     arrival.kind);
+            sources.push_back(oneGene(c.type, arrival.values, arrival.frequencies));
+            buffer.addIncomingRecord(0, sources.back().get(), arrival.amount, arrival.kind);
             after += arrival.amount;
         }
         buffer.setOutgoing(0, c.leaving);
@@ -83,13 +84,14 @@ TEST(SpectraMerge, BuffersReadEmptyBeyondTheirSlotsAndStartAfreshWhenReused) {
     EXPECT_EQ(buffer.getOutgoing(3), 0);
     EXPECT_EQ(buffer.getIncomingByValue(3).get(0.0f), 0);
 
-    buffer.addIncomingRecord(0, oneGene(0, {1}, {1}), 5, MigrantRecord::CARRIED);
+    const std::shared_ptr<PopulationGenome> source = oneGene(0, {1}, {1});
+    buffer.addIncomingRecord(0, source.get(), 5, MigrantRecord::CARRIED);
     buffer.addIncomingByValue(0, 1.5f, 2);
     buffer.addIncomingByValue(0, 1.5f, 3);
     buffer.setOutgoing(0, 7);
     buffer.nsDelta[0] = 4;
     EXPECT_EQ(buffer.getIncomingByValue(0).get(1.5f), 5);
-    buffer.addPopulationSlot(oneGene(0, {1}, {1}));
+    buffer.addPopulationSlot(source.get());
     EXPECT_EQ(buffer.getIncoming(1).size(), 1u);
 
     buffer.reset(1, 1, 2);
