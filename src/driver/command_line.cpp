@@ -65,6 +65,8 @@ void describeOptions(CLI::App& app, ProgramOptions& options, RawOptions& raw, co
     app.add_flag("--check", options.check,
                  "Read the script, apply the overrides, build the model, report what would run and exit");
     app.add_flag("-q,--quiet", options.quiet, "No progress line and no \"swapping history\" lines");
+    app.add_flag("--resume", options.resume,
+                 "Keep the outputs an earlier run left in the directory (otherwise they are removed)");
 }
 
 } // namespace

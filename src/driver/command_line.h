@@ -26,6 +26,8 @@ struct ProgramOptions {
     std::optional<uint64_t> seed;
     bool check = false;
     bool quiet = false;
+    // Keep what an earlier run wrote into the directory.
+    bool resume = false;
 };
 
 // The outcome of reading the command line: either options to run with, or an

@@ -52,7 +52,7 @@ void printModelCheck(const OrvProcessor3D& processor, std::ostream& out) {
     out << "Commands:\n";
     uint64_t iterations = 0;
     std::size_t index = 0;
-    while (index < processor.lines.size() && !boost::algorithm::iequals(processor.lines[index], "end declare")) ++index;
+    while (index < processor.lines.size() && !isEndDeclareLine(processor.lines[index])) ++index;
     for (++index; index < processor.lines.size(); ++index) {
         const Instruction instruction = splitInstruction(processor.lines[index]);
         if (instruction.key.empty() || isComment(instruction.key)) continue;

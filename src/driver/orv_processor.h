@@ -30,6 +30,7 @@ enum class RunOutcome {
     NoDeclare,     // the script has no "declare" line
     StoppedAtLine, // a line could not be interpreted; the run ended there
     Checked,       // --check: the model was built and reported, nothing ran
+    OutputFailed,  // the log or a statistics file could not be written; the run ended there
 };
 
 // What the command line asks of a run besides the script.
@@ -41,6 +42,8 @@ struct RunOptions {
     // --check: build the model, report what would run (on standard output)
     // and stop before the first command; nothing is written.
     bool checkOnly = false;
+    // Lines the log starts with: what was done before the run began.
+    std::vector<std::string> notes;
     // --quiet: no progress line and no "swapping history" lines.
     bool quiet = false;
     // The seed of the command line (it wins over RANDOM_SEED), and the seed
@@ -104,8 +107,12 @@ public:
     void stepCells();
     void stepLattice();
     void postStep();
-    // Writes out what the history holds (when there is one).
+    // Writes out what the history holds (when there is one); a file that
+    // cannot be written ends the run (OutputStop).
     void swapHistory();
+    // Ends the run (OutputStop) when a statistics file or directory could
+    // not be written since the run began.
+    void stopOnUnwritableOutput() const;
 
     // One line of the declaration block; a block parser advances `index` to
     // the line that ends its block.

@@ -26,7 +26,7 @@ class PolymorphPopulation;
 class OrvHistory3D : public CellRecorder {
 public:
     // Creates the statistics directories (with "statistics" itself). A
-    // directory that cannot be created ends the run (ScriptStop).
+    // directory that cannot be created ends the run (OutputStop).
     OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const HistorySources& sources);
     ~OrvHistory3D() override;
     OrvHistory3D(const OrvHistory3D&) = delete;
@@ -106,5 +106,5 @@ private:
 // What initialisation does to the statistics before the lattice exists:
 // empties "dump.substr.txt" and "popSize.txt" and removes the directories
 // "statistics/spectra" and "statistics/global_spectra" with their contents.
-// A directory that cannot be removed ends the run (ScriptStop).
+// A directory that cannot be removed ends the run (OutputStop).
 void prepareStatistics();
