@@ -10,6 +10,7 @@
 #include <boost/algorithm/string/trim.hpp>
 
 #include <array>
+#include <cmath>
 #include <iostream>
 
 namespace {
@@ -24,6 +25,35 @@ std::vector<std::string> cut(const std::string& text, const char* separators) {
 
 bool isGradientText(const std::string& distribution) {
     return boost::algorithm::istarts_with(distribution, "GRAD");
+}
+
+bool isCellEntryLine(const std::string& line, const std::string& key, const std::vector<std::string>& blockKeys) {
+    if (line.find('(') == std::string::npos) return false;
+    for (const std::string& own : blockKeys)
+        if (key == own) return false;
+    return true;
+}
+
+void checkCellEntryAmount(const std::string& entry, bool populationSize) {
+    const std::size_t equals = entry.rfind('=');
+    if (equals == std::string::npos) return; // reported as bad syntax at initialisation
+    const double amount = readDouble(entry.substr(equals + 1));
+    const std::string what = "the cell entry's amount";
+    if (populationSize)
+        requireSize(amount, what);
+    else
+        requireAmount(amount, what);
+}
+
+void checkGradientText(const std::string& distribution) {
+    std::string increments = gradientPart(distribution);
+    boost::algorithm::erase_all(increments, "(");
+    boost::algorithm::erase_all(increments, ")");
+    for (const std::string& piece : cut(increments, ",")) {
+        const double value = readDouble(piece);
+        if (!std::isfinite(value))
+            throw ScriptStop("the gradient increment " + boost::algorithm::trim_copy(piece) + " is not a finite number");
+    }
 }
 
 bool isUserDefinedText(const std::string& distribution) {

@@ -172,10 +172,15 @@ std::vector<CellValueEntries> OrvProcessor3D::parseUserDefinedDistributions(char
     std::vector<CellValueEntries> perItem;
     perItem.reserve(count);
     for (std::size_t item = 0; item < count; ++item) {
-        if (item < texts->size())
-            perItem.push_back(parseCellEntries((*texts)[item], kind == 'P', declarations.dimension));
-        else
+        if (item >= texts->size()) {
             perItem.emplace_back();
+            continue;
+        }
+        try {
+            perItem.push_back(parseCellEntries((*texts)[item], kind == 'P', declarations.dimension));
+        } catch (const ScriptStop& stop) {
+            throw itemStop(kind, item, stop.what());
+        }
     }
     return perItem;
 }

@@ -3,6 +3,7 @@
 #include "core/cell_coordinates.h"
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
+#include "core/script_stop.h"
 #include "driver/distributions.h"
 #include "driver/run_parameters.h"
 #include "driver/script_declarations.h"
@@ -171,10 +172,14 @@ private:
     // The POPULATION and PHAGE header lines that open a block.
     void parsePopulationHeader(const std::string& value, std::size_t& index, bool phage);
     // Pieces shared by the population and phage blocks.
+    // A cell-entry line; its amounts are population sizes or concentrations.
     static void addCellEntryLine(const std::string& line, std::vector<std::string>& distributions,
-                                 std::size_t position);
+                                 std::size_t position, bool populationSizes);
     GeneticSpectrumVector readGene(const std::string& line, int type) const;
     void declareItemDistribution(const std::string& value);
+    // Keeps the first line of the distribution of item `item` of kind 'N',
+    // 'S' or 'P'.
+    void noteDistributionLine(char kind, std::size_t item, std::size_t line);
     void finishItemNames(bool distributionSeen, std::size_t item, const char* suffix);
 
     // Every this many iterations of a command the history goes to disk.
@@ -185,6 +190,10 @@ private:
     void drawGeneticEvents(const CellCoordinates& at, const ModelContext& context, int64_t transferPeriod);
     // Pieces of the model's initialisation.
     void checkLatticeSize() const;
+    // A stop that names the line of the distribution of item `item` of kind
+    // 'N', 'S' or 'P' (when the item has one).
+    ScriptStop itemStop(char kind, std::size_t item, const std::string& reason) const;
+    void requireCellAmount(double value, char kind, std::size_t item, uint64_t x, uint64_t y, uint64_t z) const;
     void checkGenotypeMemory() const;
     void checkDistributionLists() const;
     void collectGradients();

@@ -62,8 +62,8 @@ TEST_F(HardeningRun, LatticeSizesWithoutCellsOrBeyondMemoryStopBeforeBuilding) {
         writeFile("model.txt", "declare\n" + line + "\nend declare\nITERATE = 5\n");
         Result result = runBounded({"model.txt"}, 30);
         EXPECT_EQ(result.status, 2);
-        const bool atDeclaration = std::string(c.reason).find("whole number") != std::string::npos;
-        EXPECT_EQ(result.err, atDeclaration ? stopped(1, line, c.reason) : stopped(2, "end declare", c.reason));
+        // Also a size refused when the lattice is built names its DIMENSION line.
+        EXPECT_EQ(result.err, stopped(1, line, c.reason));
         EXPECT_FALSE(exists("popSize.txt")); // nothing was built, so nothing is written
     }
 }
@@ -223,10 +223,11 @@ TEST_F(HardeningRun, FuzzerFindingsEndInOrder) {
         // built: the set keeps its specific substrate, the count says none.
         {"count redeclared after the set", "declare\nVOLUME = 1\nNONSPECIFIC = 1\nSPECIFIC = 1\nSUBSTRATES_NS = 1\n"
          "SUBSTRATES_SS = 1\nSPECIFIC = 0\nend declare\nITERATE = 1\n", "2", 0, 2},
-        // Probabilities whose period of draws is no number: below zero the
-        // run stops; a tiny one gives a period longer than any draw.
-        {"negative infinite probability", model("S_ITERATE = 2\n", "MUT_PROBABILITY = -inf\n"), "2", 2, 1},
-        {"probability below -1", model("S_ITERATE = 2\n", "HGT_PROBABILITY = -3\n"), "2", 2, 1},
+        // Probabilities whose period of draws is no number stop the run at
+        // their line; a tiny one gives a period longer than any draw.
+        {"negative infinite probability", model("S_ITERATE = 2\n", "MUT_PROBABILITY = -inf\n"), "2", 2, 0},
+        {"probability below -1", model("S_ITERATE = 2\n", "HGT_PROBABILITY = -3\n"), "2", 2, 0},
+        {"infinite transfer probability", model("S_ITERATE = 2\n", "HGT_PROBABILITY = inf\n"), "2", 2, 0},
         // A substrate cycle whose duration and pause add up beyond 32 bits.
         {"cycle of the longest duration", model("SUB_CYCLE = LOCATION:1; N:1; CONCENTRATION:1; DURATION:2147483647; "
                                                 "PERIOD:1\nITERATE = 2\n"), "2", 0, 3},
