@@ -1,6 +1,7 @@
 #include "driver/orv_processor.h"
 
 #include "core/script_stop.h"
+#include "driver/model_check.h"
 #include "core/model_parameters.h"
 #include "core/value_parsers.h"
 #include "history/history.h"
@@ -133,6 +134,9 @@ void OrvProcessor3D::initModel() {
     checkLatticeSize();
     checkGenotypeMemory();
     checkDistributionLists();
+    // A model that cannot fit would be cut short by the system halfway
+    // through its allocation; it stops here instead, before any is made.
+    if (const std::string shortage = memoryShortage(*this); !shortage.empty()) throw ScriptStop(shortage);
     // A check builds the model but leaves every output file alone.
     if (!options.checkOnly) prepareStatistics();
     lattice = std::make_unique<Lattice3D>(declarations.sizeX, declarations.sizeY, declarations.sizeZ,

@@ -6,6 +6,7 @@
 #include "core/instruction.h"
 #include "core/random_generator.h"
 #include "core/script_stop.h"
+#include "core/value_parsers.h"
 #include "history/history.h"
 #include "history/statistics_file.h"
 #include "population/polymorph_population.h"
@@ -105,7 +106,7 @@ RunOutcome OrvProcessor3D::runScript() {
         std::string message = override != options.overrideLines.end()
                                   ? "Run stopped at override --set " + override->second + ": " + stop.what()
                                   : "Run stopped at script line " + std::to_string(at) + " \"" +
-                                        (at < lines.size() ? lines[at] : std::string()) + "\": " + stop.what();
+                                        (at < lines.size() ? shownText(lines[at]) : std::string()) + "\": " + stop.what();
         report(message);
         try {
             swapHistory();
