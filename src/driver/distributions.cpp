@@ -69,6 +69,9 @@ std::string gradientPart(const std::string& distribution) {
 
 void parseGradient(const std::string& text, int dimension, GradientRecord& record) {
     std::string padded = text + " ";
+    // Parentheses around the increments are allowed, as in "GRAD: (0.5, 0, 0)".
+    boost::algorithm::erase_all(padded, "(");
+    boost::algorithm::erase_all(padded, ")");
     if (padded.find(',') == std::string::npos) {
         if (dimension != 1) {
             std::cerr << "Wrong dimension of gradient!" << std::endl;
@@ -77,8 +80,6 @@ void parseGradient(const std::string& text, int dimension, GradientRecord& recor
         record.gx = readDouble(padded);
         return;
     }
-    boost::algorithm::erase_all(padded, "(");
-    boost::algorithm::erase_all(padded, ")");
     std::vector<std::string> pieces = cut(padded, ",");
     if (dimension < 1 || pieces.size() != static_cast<std::size_t>(dimension)) {
         std::cerr << "Wrong dimension of gradient!" << std::endl;
@@ -123,7 +124,12 @@ CellValueEntries parseCellEntries(const std::string& distribution, bool forPopul
             continue;
         }
         std::array<std::string*, 3> targets{&entry.x, &entry.y, &entry.z};
-        for (std::size_t axis = 0; axis < wanted; ++axis) *targets[axis] = coordinates[axis];
+        for (std::size_t axis = 0; axis < wanted; ++axis) {
+            *targets[axis] = coordinates[axis];
+            // A coordinate is "*" or a whole number; anything else stops the
+            // run here, where its line is known, not while cells are built.
+            if (coordinates[axis] != "*") readCount(coordinates[axis]);
+        }
         std::string amount = boost::algorithm::trim_copy(sides[1]);
         if (forPopulations)
             entry.size = readDouble(amount);
