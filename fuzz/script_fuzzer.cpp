@@ -13,6 +13,10 @@
 //
 // A first line "#MODELTYPE n" (ignored by the program, since it comes before
 // "declare") selects the population model of the input; the default is 2.
+//
+// Besides crashes, a run that writes a population size that is not a number,
+// infinite or negative into a population-size table is a finding: the
+// program must refuse the values that lead there.
 
 #include "driver/orv_processor.h"
 #include "core/random_generator.h"
@@ -27,7 +31,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -121,6 +127,34 @@ int modelTypeOf(const uint8_t* data, std::size_t size) {
     return 2;
 }
 
+// Stops the fuzzer on a population size that no population can have.
+void requireSensibleSizes(const std::filesystem::path& table) {
+    std::ifstream in(table, std::ios::binary);
+    std::string field;
+    while (std::getline(in, field, '\t')) {
+        const std::size_t start = field.find_first_not_of("\n");
+        if (start == std::string::npos) continue;
+        const char* text = field.c_str() + start;
+        char* end = nullptr;
+        const double size = std::strtod(text, &end);
+        if (end == text) continue; // not a number column
+        if (!std::isfinite(size) || size < 0) {
+            std::fprintf(stderr, "population size \"%s\" in %s\n", text, table.c_str());
+            std::abort();
+        }
+    }
+}
+
+void checkPopulationTables() {
+    std::error_code error;
+    if (std::filesystem::is_regular_file("popSize.txt", error)) requireSensibleSizes("popSize.txt");
+    for (const auto& entry : std::filesystem::directory_iterator("statistics", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 12 && name.compare(name.size() - 12, 12, "_popSize.txt") == 0)
+            requireSensibleSizes(entry.path());
+    }
+}
+
 std::filesystem::path scratch;
 DiscardingBuffer discard;
 
@@ -138,6 +172,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The model's console output is of no use here; libFuzzer reports on its own descriptors.
     std::cout.rdbuf(&discard);
     std::cerr.rdbuf(&discard);
+    checkPopulationTables();
     return 0;
 }
 
@@ -163,5 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
     std::cerr.rdbuf(&discard);
+    checkPopulationTables();
     return 0;
 }

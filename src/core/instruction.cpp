@@ -4,6 +4,7 @@
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/split.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
@@ -39,4 +40,12 @@ std::vector<Argument> splitArguments(const std::string& value) {
 const std::string& requireValue(const Instruction& instruction) {
     if (!instruction.value) throw ScriptStop(instruction.key + " needs a value (\"" + instruction.key + " = ...\")");
     return *instruction.value;
+}
+
+bool isDeclareLine(const std::string& line) {
+    return boost::algorithm::iequals(boost::algorithm::trim_right_copy(line), "declare");
+}
+
+bool isEndDeclareLine(const std::string& line) {
+    return boost::algorithm::iequals(boost::algorithm::trim_right_copy(line), "end declare");
 }

@@ -13,6 +13,11 @@ struct Instruction {
 
 Instruction splitInstruction(const std::string& line);
 
+// The lines that open and close the declaration block: the word alone on its
+// line in any letter case, blanks after it allowed.
+bool isDeclareLine(const std::string& line);
+bool isEndDeclareLine(const std::string& line);
+
 // Comments start with "/" (tested on a trimmed key, or on a raw block line).
 bool isComment(const std::string& text);
 

@@ -30,6 +30,8 @@ struct ProgramOptions {
     bool quiet = false;
     // --output: text files per cell (default) or one NetCDF file.
     OutputFormat output = OutputFormat::Text;
+    // Keep what an earlier run wrote into the directory.
+    bool resume = false;
 };
 
 // The outcome of reading the command line: either options to run with, or an

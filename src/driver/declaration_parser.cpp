@@ -67,6 +67,8 @@ void OrvProcessor3D::parseDeclaration(std::size_t& index) {
     const auto& table = environmentDeclarations();
     if (auto found = table.find(instruction.key); found != table.end()) {
         found->second(requireValue(instruction), *this);
+        // The lattice is built at "end declare"; a size it refuses then names this line.
+        if (found->second == parseDimension) declarations.dimensionLine = index;
         return;
     }
     applySettingKey(instruction, *this);

@@ -10,6 +10,7 @@
 #include <boost/algorithm/string/trim.hpp>
 
 #include <array>
+#include <cmath>
 #include <iostream>
 
 namespace {
@@ -26,6 +27,35 @@ bool isGradientText(const std::string& distribution) {
     return boost::algorithm::istarts_with(distribution, "GRAD");
 }
 
+bool isCellEntryLine(const std::string& line, const std::string& key, const std::vector<std::string>& blockKeys) {
+    if (line.find('(') == std::string::npos) return false;
+    for (const std::string& own : blockKeys)
+        if (key == own) return false;
+    return true;
+}
+
+void checkCellEntryAmount(const std::string& entry, bool populationSize) {
+    const std::size_t equals = entry.rfind('=');
+    if (equals == std::string::npos) return; // reported as bad syntax at initialisation
+    const double amount = readDouble(entry.substr(equals + 1));
+    const std::string what = "the cell entry's amount";
+    if (populationSize)
+        requireSize(amount, what);
+    else
+        requireAmount(amount, what);
+}
+
+void checkGradientText(const std::string& distribution) {
+    std::string increments = gradientPart(distribution);
+    boost::algorithm::erase_all(increments, "(");
+    boost::algorithm::erase_all(increments, ")");
+    for (const std::string& piece : cut(increments, ",")) {
+        const double value = readDouble(piece);
+        if (!std::isfinite(value))
+            throw ScriptStop("the gradient increment " + boost::algorithm::trim_copy(piece) + " is not a finite number");
+    }
+}
+
 bool isUserDefinedText(const std::string& distribution) {
     return boost::algorithm::istarts_with(distribution, "user_defined");
 }
@@ -39,6 +69,9 @@ std::string gradientPart(const std::string& distribution) {
 
 void parseGradient(const std::string& text, int dimension, GradientRecord& record) {
     std::string padded = text + " ";
+    // Parentheses around the increments are allowed, as in "GRAD: (0.5, 0, 0)".
+    boost::algorithm::erase_all(padded, "(");
+    boost::algorithm::erase_all(padded, ")");
     if (padded.find(',') == std::string::npos) {
         if (dimension != 1) {
             std::cerr << "Wrong dimension of gradient!" << std::endl;
@@ -47,8 +80,6 @@ void parseGradient(const std::string& text, int dimension, GradientRecord& recor
         record.gx = readDouble(padded);
         return;
     }
-    boost::algorithm::erase_all(padded, "(");
-    boost::algorithm::erase_all(padded, ")");
     std::vector<std::string> pieces = cut(padded, ",");
     if (dimension < 1 || pieces.size() != static_cast<std::size_t>(dimension)) {
         std::cerr << "Wrong dimension of gradient!" << std::endl;
@@ -93,7 +124,12 @@ CellValueEntries parseCellEntries(const std::string& distribution, bool forPopul
             continue;
         }
         std::array<std::string*, 3> targets{&entry.x, &entry.y, &entry.z};
-        for (std::size_t axis = 0; axis < wanted; ++axis) *targets[axis] = coordinates[axis];
+        for (std::size_t axis = 0; axis < wanted; ++axis) {
+            *targets[axis] = coordinates[axis];
+            // A coordinate is "*" or a whole number; anything else stops the
+            // run here, where its line is known, not while cells are built.
+            if (coordinates[axis] != "*") readCount(coordinates[axis]);
+        }
         std::string amount = boost::algorithm::trim_copy(sides[1]);
         if (forPopulations)
             entry.size = readDouble(amount);

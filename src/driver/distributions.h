@@ -29,6 +29,19 @@ struct CellValueEntry {
 using CellValueEntries = std::vector<CellValueEntry>;
 
 bool isGradientText(const std::string& distribution);
+
+// Whether a line of a substrate, population or phage block is a cell entry:
+// it holds "(" and its key (`key`, as splitInstruction gives it) is none of
+// the block's own keys, which keep their lines whatever their values hold.
+bool isCellEntryLine(const std::string& line, const std::string& key, const std::vector<std::string>& blockKeys);
+
+// The amount of a cell-entry line ("(i,j,k)=v"): a number that is finite and
+// not negative (a population size also at most kMaxPopulationSize), or the
+// run stops.
+void checkCellEntryAmount(const std::string& entry, bool populationSize);
+
+// The increments of a GRAD text must be finite numbers, or the run stops.
+void checkGradientText(const std::string& distribution);
 bool isUserDefinedText(const std::string& distribution);
 
 // Reads the increments written after "GRAD:" into `record`; a wrong number of

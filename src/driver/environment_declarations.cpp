@@ -39,7 +39,9 @@ void readList(const std::string& value, std::vector<float>& target, const char* 
     if (pieces.size() > target.size())
         throw ScriptStop(std::to_string(pieces.size()) + " values given for " + std::to_string(target.size()) + " " +
                          what);
-    for (std::size_t i = 0; i < pieces.size(); ++i) target[i] = readFloat(pieces[i]);
+    // Concentrations and inflows are amounts: finite, 0 or more.
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        target[i] = static_cast<float>(requireAmount(readFloat(pieces[i]), "a concentration"));
 }
 
 void buildSubstrateSet(OrvProcessor3D& processor, bool addDistributions) {
@@ -89,7 +91,7 @@ void parseDimension(const std::string& value, OrvProcessor3D& processor) {
 
 void parseFlow(const std::string& value, OrvProcessor3D& processor) {
     if (value.find('(') == std::string::npos) {
-        processor.runParameters.flowX = readFloat(value);
+        processor.runParameters.flowX = static_cast<float>(requireFinite(readFloat(value), "FLOW"));
         return;
     }
     std::string text = value + " ";
@@ -101,16 +103,17 @@ void parseFlow(const std::string& value, OrvProcessor3D& processor) {
         return;
     }
     // Convert all before assigning any, so a bad number changes nothing.
-    float x = readFloat(pieces[0]);
-    float y = readFloat(pieces[1]);
-    float z = pieces.size() == 3 ? readFloat(pieces[2]) : processor.runParameters.flowZ;
+    float x = static_cast<float>(requireFinite(readFloat(pieces[0]), "FLOW"));
+    float y = static_cast<float>(requireFinite(readFloat(pieces[1]), "FLOW"));
+    float z = pieces.size() == 3 ? static_cast<float>(requireFinite(readFloat(pieces[2]), "FLOW"))
+                                 : processor.runParameters.flowZ;
     processor.runParameters.flowX = x;
     processor.runParameters.flowY = y;
     processor.runParameters.flowZ = z;
 }
 
 void declareVolume(const std::string& value, OrvProcessor3D& processor) {
-    processor.declarations.volume = readFloat(value);
+    processor.declarations.volume = static_cast<float>(requirePositive(readFloat(value), "VOLUME"));
     processor.declarations.substrateFlags |= VolumeDeclared;
     if (setComplete(processor)) buildSubstrateSet(processor, !processor.declarations.substratesBlockUsed);
 }

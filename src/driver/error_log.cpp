@@ -1,11 +1,16 @@
 #include "driver/error_log.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
-ErrorLog::ErrorLog(const std::string& path)
-    : file_(path, std::ios::out | std::ios::trunc), previous_(std::cerr.rdbuf()), console_(previous_) {
-    // A log that cannot be created loses the run's messages, as the console
-    // would if nobody watched it; the run itself goes on.
+ErrorLog::ErrorLog(const std::string& path) : previous_(std::cerr.rdbuf()), console_(previous_) {
+    errno = 0;
+    file_.open(path, std::ios::out | std::ios::trunc);
+    if (!file_.is_open()) {
+        openError_ = errno != 0 ? std::strerror(errno) : "unknown error";
+        return;
+    }
     std::cerr.rdbuf(file_.rdbuf());
     open_ = true;
 }

@@ -6,7 +6,9 @@
 #include <string>
 
 // While a script runs, the error stream (std::cerr) writes into "log.txt".
-// Closing (or destroying) gives the error stream back its console.
+// Closing (or destroying) gives the error stream back its console. A log
+// that cannot be created leaves the error stream on the console, and says
+// why through openError().
 class ErrorLog {
 public:
     explicit ErrorLog(const std::string& path);
@@ -19,7 +21,12 @@ public:
 
     void close();
 
+    bool isOpen() const { return open_; }
+    // The system's reason why the log could not be created.
+    const std::string& openError() const { return openError_; }
+
 private:
+    std::string openError_;
     std::ofstream file_;
     std::streambuf* previous_ = nullptr;
     std::ostream console_;

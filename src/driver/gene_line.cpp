@@ -8,6 +8,8 @@
 #include <boost/algorithm/string/split.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -24,17 +26,19 @@ void readNumbers(const std::string& part, std::vector<float>& into) {
     for (const std::string& piece : cut(part.substr(part.rfind(':') + 1), ",")) into.push_back(readFloat(piece));
 }
 
-// Bubble sort by value, moving each frequency with its value; only a strictly
-// greater left value is swapped, so equal values keep their order.
+// Sorts by value, moving each frequency with its value; equal values keep
+// their order (a stable sort, so long allele lists take n log n, not n^2).
 void sortByValue(std::vector<float>& values, std::vector<float>& frequencies) {
-    for (std::size_t pass = 0; pass + 1 < values.size(); ++pass) {
-        for (std::size_t i = 0; i + 1 < values.size() - pass; ++i) {
-            if (values[i] > values[i + 1]) {
-                std::swap(values[i], values[i + 1]);
-                std::swap(frequencies[i], frequencies[i + 1]);
-            }
-        }
+    std::vector<std::size_t> order(values.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&values](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+    std::vector<float> sortedValues(values.size()), sortedFrequencies(frequencies.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sortedValues[i] = values[order[i]];
+        sortedFrequencies[i] = frequencies[order[i]];
     }
+    values.swap(sortedValues);
+    frequencies.swap(sortedFrequencies);
 }
 
 } // namespace
@@ -49,8 +53,10 @@ GeneLine parseGeneLine(const std::string& line, bool sortValues) {
         std::string part = boost::algorithm::trim_copy(parts[i]);
         if (boost::algorithm::istarts_with(part, "allele_values")) {
             readNumbers(part, gene.values);
+            for (const float value : gene.values) requireFinite(value, "an allele value");
         } else if (boost::algorithm::istarts_with(part, "allele_concentrations")) {
             readNumbers(part, gene.frequencies);
+            for (const float frequency : gene.frequencies) requireAmount(frequency, "an allele concentration");
         } else {
             std::cerr << "Wrong alleles distribution description. Break." << std::endl;
             break;

@@ -1,7 +1,9 @@
 #include "driver/orv_processor.h"
 
 #include "core/script_stop.h"
+#include "driver/model_check.h"
 #include "core/model_parameters.h"
+#include "core/value_parsers.h"
 #include "history/history.h"
 #include "population/allele_combinations.h"
 #include "population/community.h"
@@ -10,6 +12,9 @@
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
+
+#include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -44,14 +49,23 @@ const CellValueEntries& entriesOf(const std::vector<CellValueEntries>& perItem, 
 
 } // namespace
 
+ScriptStop OrvProcessor3D::itemStop(char kind, std::size_t item, const std::string& reason) const {
+    const auto line = declarations.distributionLines.find({kind, item});
+    return line != declarations.distributionLines.end() ? ScriptStop(reason, line->second) : ScriptStop(reason);
+}
+
 void OrvProcessor3D::checkLatticeSize() const {
+    // A refused size names the DIMENSION line that gave it.
+    const auto stop = [this](const std::string& reason) {
+        return declarations.dimensionLine ? ScriptStop(reason, *declarations.dimensionLine) : ScriptStop(reason);
+    };
     if (declarations.sizeX < 1 || declarations.sizeY < 1 || declarations.sizeZ < 1)
-        throw ScriptStop("the lattice " + std::to_string(declarations.sizeX) + "x" +
+        throw stop("the lattice " + std::to_string(declarations.sizeX) + "x" +
                          std::to_string(declarations.sizeY) + "x" + std::to_string(declarations.sizeZ) +
                          " has no cells (every size must be at least 1)");
     const uint64_t cells = uint64_t(declarations.sizeX) * uint64_t(declarations.sizeY) * uint64_t(declarations.sizeZ);
     if (cells > kMaxCells)
-        throw ScriptStop("the lattice " + std::to_string(declarations.sizeX) + "x" +
+        throw stop("the lattice " + std::to_string(declarations.sizeX) + "x" +
                          std::to_string(declarations.sizeY) + "x" + std::to_string(declarations.sizeZ) + " asks for " +
                          std::to_string(cells) + " cells; at most " + std::to_string(kMaxCells) + " fit in memory");
 }
@@ -89,20 +103,28 @@ void OrvProcessor3D::checkDistributionLists() const {
 }
 
 void OrvProcessor3D::collectGradients() {
-    const auto collect = [this](const std::vector<std::string>& texts, std::size_t count,
+    char kind = 0;
+    const auto collect = [this, &kind](const std::vector<std::string>& texts, std::size_t count,
                                 std::vector<GradientRecord>& into) {
         for (std::size_t i = 0; i < count && i < texts.size(); ++i) {
             if (!isGradientText(texts[i])) continue;
             GradientRecord record;
             record.index = static_cast<int>(i);
-            parseGradient(gradientPart(texts[i]), declarations.dimension, record);
+            try {
+                parseGradient(gradientPart(texts[i]), declarations.dimension, record);
+            } catch (const ScriptStop& stop) {
+                throw itemStop(kind, i, stop.what());
+            }
             into.push_back(record);
         }
     };
+    kind = 'N';
     collect(declarations.nsDistributions, static_cast<std::size_t>(declarations.substrateSet.nsCount),
             declarations.nsGradients);
+    kind = 'S';
     collect(declarations.ssDistributions, static_cast<std::size_t>(declarations.substrateSet.ssCount),
             declarations.ssGradients);
+    kind = 'P';
     collect(declarations.populationDistributions, static_cast<std::size_t>(declaredCommunity.getPopulationCount()),
             declarations.populationGradients);
 }
@@ -112,6 +134,9 @@ void OrvProcessor3D::initModel() {
     checkLatticeSize();
     checkGenotypeMemory();
     checkDistributionLists();
+    // A model that cannot fit would be cut short by the system halfway
+    // through its allocation; it stops here instead, before any is made.
+    if (const std::string shortage = memoryShortage(*this); !shortage.empty()) throw ScriptStop(shortage);
     // A check builds the model but leaves every output file alone.
     if (!options.checkOnly) prepareStatistics();
     lattice = std::make_unique<Lattice3D>(declarations.sizeX, declarations.sizeY, declarations.sizeZ,
@@ -128,6 +153,18 @@ void OrvProcessor3D::initModel() {
     }
     buildCells();
     if (history) history->completeInitialisation();
+}
+
+// A concentration or size that a distribution gives a cell must be an
+// amount: finite, 0 or more.
+void OrvProcessor3D::requireCellAmount(double value, char kind, std::size_t item, uint64_t x, uint64_t y,
+                                       uint64_t z) const {
+    if (std::isfinite(value) && value >= 0 && (kind != 'P' || value <= kMaxPopulationSize)) return;
+    std::ostringstream text;
+    text << "the distribution gives cell (" << x + 1 << "," << y + 1 << "," << z + 1 << ") "
+         << (kind == 'P' ? "the size " : "the concentration ") << value
+         << (kind == 'P' ? "; it must be a finite number from 0 to 1e+30" : "; it must be a finite number, 0 or more");
+    throw itemStop(kind, item, text.str());
 }
 
 // Every cell of the lattice, x outermost, with the substrate concentrations
@@ -155,12 +192,14 @@ void OrvProcessor3D::buildCells() {
                     concentration = distributedValue<float>(declarations.nsDistributions[k], concentration,
                                                             concentration, gradientValue(x, y, z, 'N', k),
                                                             entriesOf(nsEntries, k), &CellValueEntry::value, x, y, z);
+                    requireCellAmount(concentration, 'N', static_cast<std::size_t>(k), x, y, z);
                 }
                 for (int k = 0; k < values.ssCount; ++k) {
                     float& concentration = values.ssConcentration[k];
                     concentration = distributedValue<float>(declarations.ssDistributions[k], concentration,
                                                             concentration, gradientValue(x, y, z, 'S', k),
                                                             entriesOf(ssEntries, k), &CellValueEntry::value, x, y, z);
+                    requireCellAmount(concentration, 'S', static_cast<std::size_t>(k), x, y, z);
                 }
                 for (std::size_t k = 0; k < populationCount; ++k) {
                     const double declared = declaredCommunity.getPopulations()[k]->getSize();
@@ -168,6 +207,7 @@ void OrvProcessor3D::buildCells() {
                         distributedValue<double>(declarations.populationDistributions[k], declared / cellCount, 0.0,
                                                  gradientValue(x, y, z, 'P', static_cast<int>(k)),
                                                  entriesOf(populationEntries, k), &CellValueEntry::size, x, y, z);
+                    requireCellAmount(sizes[k], 'P', k, x, y, z);
                 }
                 auto community = std::make_unique<Community>(declaredCommunity, sizes);
                 auto cell = std::make_unique<Environment>(std::move(community), values, cellVolume);

@@ -3,15 +3,19 @@
 #include "driver/error_log.h"
 #include "driver/model_check.h"
 #include "driver/script_loader.h"
+#include "core/instruction.h"
 #include "core/random_generator.h"
 #include "core/script_stop.h"
+#include "core/value_parsers.h"
 #include "history/history.h"
+#include "history/statistics_file.h"
 #include "population/polymorph_population.h"
 #include "strategies/strategy_registries.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <iostream>
 #include <system_error>
@@ -38,7 +42,7 @@ std::optional<uint64_t> OrvProcessor3D::runSeed() const { return RandomGenerator
 
 RunOutcome OrvProcessor3D::runScript() {
     std::size_t declareLine = 0;
-    while (declareLine < lines.size() && !boost::algorithm::iequals(lines[declareLine], "declare")) ++declareLine;
+    while (declareLine < lines.size() && !isDeclareLine(lines[declareLine])) ++declareLine;
     if (declareLine == lines.size()) {
         stopMessage = "Script error: no DECLARE line in the script";
         std::cerr << stopMessage << std::endl;
@@ -52,17 +56,36 @@ RunOutcome OrvProcessor3D::runScript() {
 
     // A check leaves the log of an earlier run alone: its messages go to the console.
     std::optional<ErrorLog> log;
-    if (!options.checkOnly) log.emplace("log.txt");
+    if (!options.checkOnly) {
+        log.emplace("log.txt");
+        if (!log->isOpen()) {
+            // Without its log a run would lose every message: it does not start.
+            stopMessage = "Cannot write the log log.txt: " + log->openError();
+            std::cerr << stopMessage << std::endl;
+            return RunOutcome::OutputFailed;
+        }
+    }
+    // Says why the run ended, in the log (when it is open) and on the console.
+    const auto report = [&](const std::string& message) {
+        std::cerr << message << std::endl;
+        if (log) log->console() << message << std::endl;
+        stopMessage = stopMessage.empty() ? message : stopMessage + "\n" + message;
+    };
+    const auto outputLost = [this](const OutputStop& lost) {
+        return "Run stopped after iteration " + std::to_string(iterationsDone()) + ": " + lost.what();
+    };
+    for (const std::string& note : options.notes) std::cerr << note << std::endl;
     for (const std::string& item : options.overrides) std::cerr << "Override: --set " << item << std::endl;
     std::size_t index = declareLine + 1;
     try {
         for (; index < lines.size(); ++index) {
-            if (boost::algorithm::iequals(lines[index], "end declare")) {
+            if (isEndDeclareLine(lines[index])) {
                 if (seedFromClock)
                     std::cerr << "Random seed " << options.clockSeed << " drawn from the clock (repeat the run with --seed "
                               << options.clockSeed << ")" << std::endl;
                 stepCounter = 1;
                 initModel();
+                stopOnUnwritableOutput();
                 if (history) history->setQuiet(options.quiet);
                 if (options.checkOnly) {
                     printModelCheck(*this, std::cout);
@@ -74,21 +97,36 @@ RunOutcome OrvProcessor3D::runScript() {
             parseDeclaration(index);
         }
         for (; index < lines.size(); ++index) executeCommand(index);
+    } catch (const OutputStop& lost) {
+        report(outputLost(lost));
+        return RunOutcome::OutputFailed;
     } catch (const ScriptStop& stop) {
-        const auto override = options.overrideLines.find(index);
+        const std::size_t at = stop.line().value_or(index);
+        const auto override = options.overrideLines.find(at);
         std::string message = override != options.overrideLines.end()
                                   ? "Run stopped at override --set " + override->second + ": " + stop.what()
-                                  : "Run stopped at script line " + std::to_string(index) + " \"" +
-                                        (index < lines.size() ? lines[index] : std::string()) + "\": " + stop.what();
-        std::cerr << message << std::endl;
-        if (log) log->console() << message << std::endl;
-        stopMessage = message;
-        swapHistory();
-        if (log) log->close();
+                                  : "Run stopped at script line " + std::to_string(at) + " \"" +
+                                        (at < lines.size() ? shownText(lines[at]) : std::string()) + "\": " + stop.what();
+        report(message);
+        try {
+            swapHistory();
+        } catch (const OutputStop& lost) {
+            report(outputLost(lost));
+            return RunOutcome::OutputFailed;
+        }
         return RunOutcome::StoppedAtLine;
     }
     if (log) log->close();
-    swapHistory();
+    try {
+        swapHistory();
+    } catch (const OutputStop& lost) {
+        // The log is closed by now; the message joins it at its end.
+        const std::string message = outputLost(lost);
+        std::cerr << message << std::endl;
+        std::ofstream("log.txt", std::ios::app) << message << std::endl;
+        stopMessage = message;
+        return RunOutcome::OutputFailed;
+    }
     return RunOutcome::Finished;
 }
 
@@ -111,7 +149,14 @@ void OrvProcessor3D::recordEvent(const std::string& text) {
 }
 
 void OrvProcessor3D::swapHistory() {
-    if (history) history->swapToDisk(stepCounter);
+    if (!history) return;
+    history->swapToDisk(stepCounter);
+    stopOnUnwritableOutput();
+}
+
+void OrvProcessor3D::stopOnUnwritableOutput() const {
+    if (const std::optional<UnwritableOutput> lost = firstUnwritable())
+        throw OutputStop("statistics file " + lost->path + " cannot be written: " + lost->reason);
 }
 
 std::vector<CellValueEntries> OrvProcessor3D::parseUserDefinedDistributions(char kind) const {
@@ -128,10 +173,15 @@ std::vector<CellValueEntries> OrvProcessor3D::parseUserDefinedDistributions(char
     std::vector<CellValueEntries> perItem;
     perItem.reserve(count);
     for (std::size_t item = 0; item < count; ++item) {
-        if (item < texts->size())
-            perItem.push_back(parseCellEntries((*texts)[item], kind == 'P', declarations.dimension));
-        else
+        if (item >= texts->size()) {
             perItem.emplace_back();
+            continue;
+        }
+        try {
+            perItem.push_back(parseCellEntries((*texts)[item], kind == 'P', declarations.dimension));
+        } catch (const ScriptStop& stop) {
+            throw itemStop(kind, item, stop.what());
+        }
     }
     return perItem;
 }

@@ -3,6 +3,7 @@
 #include "core/cell_coordinates.h"
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
+#include "core/script_stop.h"
 #include "driver/distributions.h"
 #include "driver/run_parameters.h"
 #include "driver/script_declarations.h"
@@ -31,6 +32,7 @@ enum class RunOutcome {
     NoDeclare,     // the script has no "declare" line
     StoppedAtLine, // a line could not be interpreted; the run ended there
     Checked,       // --check: the model was built and reported, nothing ran
+    OutputFailed,  // the log or a statistics file could not be written; the run ended there
 };
 
 // What the command line asks of a run besides the script.
@@ -42,6 +44,8 @@ struct RunOptions {
     // --check: build the model, report what would run (on standard output)
     // and stop before the first command; nothing is written.
     bool checkOnly = false;
+    // Lines the log starts with: what was done before the run began.
+    std::vector<std::string> notes;
     // --quiet: no progress line and no "swapping history" lines.
     bool quiet = false;
     // The seed of the command line (it wins over RANDOM_SEED), and the seed
@@ -109,8 +113,12 @@ public:
     void stepCells();
     void stepLattice();
     void postStep();
-    // Writes out what the history holds (when there is one).
+    // Writes out what the history holds (when there is one); a file that
+    // cannot be written ends the run (OutputStop).
     void swapHistory();
+    // Ends the run (OutputStop) when a statistics file or directory could
+    // not be written since the run began.
+    void stopOnUnwritableOutput() const;
 
     // One line of the declaration block; a block parser advances `index` to
     // the line that ends its block.
@@ -169,10 +177,14 @@ private:
     // The POPULATION and PHAGE header lines that open a block.
     void parsePopulationHeader(const std::string& value, std::size_t& index, bool phage);
     // Pieces shared by the population and phage blocks.
+    // A cell-entry line; its amounts are population sizes or concentrations.
     static void addCellEntryLine(const std::string& line, std::vector<std::string>& distributions,
-                                 std::size_t position);
+                                 std::size_t position, bool populationSizes);
     GeneticSpectrumVector readGene(const std::string& line, int type) const;
     void declareItemDistribution(const std::string& value);
+    // Keeps the first line of the distribution of item `item` of kind 'N',
+    // 'S' or 'P'.
+    void noteDistributionLine(char kind, std::size_t item, std::size_t line);
     void finishItemNames(bool distributionSeen, std::size_t item, const char* suffix);
 
     // Every this many iterations of a command the history goes to disk.
@@ -183,6 +195,10 @@ private:
     void drawGeneticEvents(const CellCoordinates& at, const ModelContext& context, int64_t transferPeriod);
     // Pieces of the model's initialisation.
     void checkLatticeSize() const;
+    // A stop that names the line of the distribution of item `item` of kind
+    // 'N', 'S' or 'P' (when the item has one).
+    ScriptStop itemStop(char kind, std::size_t item, const std::string& reason) const;
+    void requireCellAmount(double value, char kind, std::size_t item, uint64_t x, uint64_t y, uint64_t z) const;
     void checkGenotypeMemory() const;
     void checkDistributionLists() const;
     void collectGradients();

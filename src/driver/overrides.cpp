@@ -77,9 +77,9 @@ bool endsSpecific(const std::string& line) { return istarts_with(line, "END SSUB
 
 std::optional<Layout> layoutOf(const std::vector<std::string>& lines) {
     std::size_t declare = 0;
-    while (declare < lines.size() && !iequals(lines[declare], "declare")) ++declare;
+    while (declare < lines.size() && !isDeclareLine(lines[declare])) ++declare;
     std::size_t end = declare + 1;
-    while (end < lines.size() && !iequals(lines[end], "end declare")) ++end;
+    while (end < lines.size() && !isEndDeclareLine(lines[end])) ++end;
     if (declare >= lines.size() || end >= lines.size()) return std::nullopt;
 
     Layout layout;

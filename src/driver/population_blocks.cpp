@@ -5,8 +5,10 @@
 #include "core/script_stop.h"
 #include "core/model_parameters.h"
 #include "core/value_parsers.h"
+#include "driver/distributions.h"
 #include "population/allele_combinations.h"
 #include "population/genetic_spectrum.h"
+#include "population/phage_polymorph_population.h"
 #include "population/population_genome.h"
 #include "strategies/registry_index_lookup.h"
 
@@ -14,11 +16,21 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <iostream>
 
 namespace {
+
+// The keys of the blocks: a line with one of them is that instruction,
+// whatever characters its value holds; any other line holding "(" is a
+// cell entry.
+const std::vector<std::string> kPopulationKeys{"SIZE",      "DISTRIBUTION", "POP_NAME",   "K_DEATH", "K_FLOW",
+                                               "MOTILITY",  "INCREASER",    "SYNTHESIZER", "CPROD",  "CCONS_NSP",
+                                               "CCONS_SP",  "GENE_N",       "GENE_S",     "GENE_P",  "GENE_I",
+                                               "GENE_CH"};
+const std::vector<std::string> kPhageKeys{"SIZE", "DISTRIBUTION", "POP_NAME", "GENE_V"};
 
 // Gene numbers count from 1 in scripts; a genome holds at most 31 genes of a group.
 constexpr int kMaxGeneNumber = 31;
@@ -50,6 +62,18 @@ void requireEnumerableAlleles(const PopulationGenome& genome, const std::string&
                          " allele combinations; the growth step can go through at most " + wholeNumberText(limit));
 }
 
+// The entries of one cell-entry line: "(1,1)=2; (2,1)=3".
+std::vector<std::string> cutEntries(const std::string& line) {
+    std::vector<std::string> pieces;
+    std::size_t begin = 0;
+    while (begin <= line.size()) {
+        const std::size_t end = std::min(line.find(';', begin), line.size());
+        pieces.push_back(line.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return pieces;
+}
+
 std::string upperTrimmed(const std::string& text) {
     return boost::algorithm::trim_copy(boost::algorithm::to_upper_copy(text));
 }
@@ -57,10 +81,11 @@ std::string upperTrimmed(const std::string& text) {
 } // namespace
 
 void OrvProcessor3D::addCellEntryLine(const std::string& line, std::vector<std::string>& distributions,
-                                      std::size_t position) {
+                                      std::size_t position, bool populationSizes) {
     std::string entry = boost::algorithm::trim_copy(line);
     // Cell-entry lines may follow the word "distribution" written in lower case.
     entry.erase(0, entry.find_first_not_of("distrbuon"));
+    for (const std::string& piece : cutEntries(entry)) checkCellEntryAmount(piece, populationSizes);
     if (distributions.size() == position)
         distributions.push_back("user_defined:" + entry);
     else if (position < distributions.size())
@@ -95,6 +120,7 @@ GeneticSpectrumVector OrvProcessor3D::readGene(const std::string& line, int type
 }
 
 void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
+    const std::size_t header = index - 1;
     double size = 15;
     float motility = 0, deathCoefficient = 0, outflowCoefficient = 1;
     float productionRate = 10000000, nsCapacity = 50000000, ssCapacity = 500000;
@@ -107,40 +133,41 @@ void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
         const std::string& line = lines[index];
         if (isComment(line)) continue;
         if (boost::algorithm::istarts_with(line, "end pop")) break;
-        if (boost::algorithm::trim_copy(line).find('(') != std::string::npos) {
-            addCellEntryLine(line, declarations.populationDistributions, item);
-            distributionSeen = true;
-        }
         Instruction instruction = splitInstruction(line);
         const std::string& key = instruction.key;
-        if (key == "SIZE") {
-            size = readDouble(requireValue(instruction));
+        if (isCellEntryLine(line, key, kPopulationKeys)) {
+            addCellEntryLine(line, declarations.populationDistributions, item, true);
+            noteDistributionLine('P', item, index);
+            distributionSeen = true;
+        } else if (key == "SIZE") {
+            size = requireSize(readDouble(requireValue(instruction)), "SIZE");
         } else if (key == "DISTRIBUTION") {
             declareItemDistribution(requireValue(instruction));
+            noteDistributionLine('P', item, index);
             distributionSeen = true;
         } else if (key == "POP_NAME") {
-            declarations.populationNames.push_back(boost::algorithm::trim_copy(requireValue(instruction)));
+            declarations.populationNames.push_back(readFileName(requireValue(instruction), "POP_NAME"));
             declarations.populationNameGiven = true;
         } else if (key == "K_DEATH") {
-            deathCoefficient = readFloat(requireValue(instruction)) *
+            deathCoefficient = static_cast<float>(requireAmount(readFloat(requireValue(instruction)), "K_DEATH")) *
                                static_cast<float>(int64_t(declarations.sizeX) * int64_t(declarations.sizeY) *
                                                   int64_t(declarations.sizeZ));
         } else if (key == "K_FLOW") {
-            outflowCoefficient = readFloat(requireValue(instruction));
+            outflowCoefficient = static_cast<float>(requireFinite(readFloat(requireValue(instruction)), "K_FLOW"));
             if (outflowCoefficient > 1 || outflowCoefficient < 0) std::cerr << "K_FLOW should lie in [0.0, 1.0]\n";
         } else if (key == "MOTILITY") {
-            motility = readFloat(requireValue(instruction));
+            motility = static_cast<float>(requireFinite(readFloat(requireValue(instruction)), "MOTILITY"));
             if (motility > 1 || motility < 0) std::cerr << "MOTILITY should lie in [0.0, 1.0]\n";
         } else if (key == "INCREASER") {
             trophicName = upperTrimmed(requireValue(instruction));
         } else if (key == "SYNTHESIZER") {
             synthesisName = upperTrimmed(requireValue(instruction));
         } else if (key == "CPROD") {
-            productionRate = readFloat(requireValue(instruction));
+            productionRate = static_cast<float>(requireAmount(readFloat(requireValue(instruction)), "CPROD"));
         } else if (key == "CCONS_NSP") {
-            nsCapacity = readFloat(requireValue(instruction));
+            nsCapacity = static_cast<float>(requireAmount(readFloat(requireValue(instruction)), "CCONS_NSP"));
         } else if (key == "CCONS_SP") {
-            ssCapacity = readFloat(requireValue(instruction));
+            ssCapacity = static_cast<float>(requireAmount(readFloat(requireValue(instruction)), "CCONS_SP"));
         } else {
             for (const GeneKind& kind : kPopulationGenes)
                 if (key == kind.key) genes[kind.group].push_back(readGene(line, kind.type));
@@ -154,12 +181,20 @@ void OrvProcessor3D::parsePopulationBlock(std::size_t& index) {
     PopulationGenome genome(trophicName, synthesisName, genes[0], genes[1], genes[2], genes[3], genes[4],
                             registryIndexLookup());
     requireEnumerableAlleles(genome, declarations.populationNames.back(), parameters.modelType);
-    declaredCommunity.addNewPopulation(static_cast<int>(declarations.nsCount), static_cast<int>(declarations.ssCount),
-                                       genome, size, motility, deathCoefficient, outflowCoefficient, productionRate,
-                                       nsCapacity, ssCapacity, trophicName);
+    // A population the registry refuses would shift the distributions and
+    // names of every later item onto the wrong population.
+    if (!declaredCommunity.addNewPopulation(static_cast<int>(declarations.nsCount),
+                                            static_cast<int>(declarations.ssCount), genome, size, motility,
+                                            deathCoefficient, outflowCoefficient, productionRate, nsCapacity,
+                                            ssCapacity, trophicName))
+        throw ScriptStop("population " + declarations.populationNames.back() +
+                             " cannot join the registry: its genes and strategies equal those of a population "
+                             "declared before it",
+                         header);
 }
 
 void OrvProcessor3D::parsePhageBlock(std::size_t& index) {
+    const std::size_t header = index - 1;
     double size = 15;
     std::vector<GeneticSpectrumVector> phageGenes;
     bool distributionSeen = false;
@@ -169,18 +204,19 @@ void OrvProcessor3D::parsePhageBlock(std::size_t& index) {
         const std::string& line = lines[index];
         if (isComment(line)) continue;
         if (boost::algorithm::istarts_with(line, "end pop") || boost::algorithm::istarts_with(line, "end phage")) break;
-        if (boost::algorithm::trim_copy(line).find('(') != std::string::npos) {
-            addCellEntryLine(line, declarations.populationDistributions, item);
-            distributionSeen = true;
-        }
         Instruction instruction = splitInstruction(line);
-        if (instruction.key == "SIZE") {
-            size = readDouble(requireValue(instruction));
+        if (isCellEntryLine(line, instruction.key, kPhageKeys)) {
+            addCellEntryLine(line, declarations.populationDistributions, item, true);
+            noteDistributionLine('P', item, index);
+            distributionSeen = true;
+        } else if (instruction.key == "SIZE") {
+            size = requireSize(readDouble(requireValue(instruction)), "SIZE");
         } else if (instruction.key == "DISTRIBUTION") {
             declareItemDistribution(requireValue(instruction));
+            noteDistributionLine('P', item, index);
             distributionSeen = true;
         } else if (instruction.key == "POP_NAME") {
-            declarations.populationNames.push_back(boost::algorithm::trim_copy(requireValue(instruction)));
+            declarations.populationNames.push_back(readFileName(requireValue(instruction), "POP_NAME"));
             declarations.populationNameGiven = true;
         } else if (instruction.key == "GENE_V") {
             phageGenes.push_back(readGene(line, 4));
@@ -188,16 +224,28 @@ void OrvProcessor3D::parsePhageBlock(std::size_t& index) {
     }
 
     finishItemNames(distributionSeen, item, "(PHAGE)");
-    if (size >= kMinPopulationSize) declaredCommunity.addPhagePopulation(phageGenes, size);
+    // An undersized phage adds nothing; the next header repeats its number.
+    if (size < kMinPopulationSize) return;
+    if (!PhagePolymorphPopulation::validPhageGenes(phageGenes))
+        throw ScriptStop("phage " + declarations.populationNames.back() +
+                             " cannot join the registry: its GENE_V lines give no valid set of phage genes",
+                         header);
+    if (!declaredCommunity.addPhagePopulation(phageGenes, size))
+        throw ScriptStop("phage " + declarations.populationNames.back() +
+                             " cannot join the registry: its genes equal those of a phage declared before it",
+                         header);
+}
+
+void OrvProcessor3D::noteDistributionLine(char kind, std::size_t item, std::size_t line) {
+    declarations.distributionLines.emplace(std::make_pair(kind, item), line);
 }
 
 void OrvProcessor3D::declareItemDistribution(const std::string& value) {
-    // A gradient written with parentheses would also read as a cell-entry line
-    // and give the item two distributions, shifting every later item.
-    if (value.find('(') != std::string::npos)
-        throw ScriptStop("a DISTRIBUTION inside a population or phage block is written without parentheses "
-                         "(for example GRAD: 0.1, 0, 0); cell entries go on lines of their own");
-    declarations.populationDistributions.push_back(upperTrimmed(value));
+    const std::string text = upperTrimmed(value);
+    if (text.rfind('(', 0) == 0)
+        throw ScriptStop("cell entries go on lines of their own, not after DISTRIBUTION =");
+    if (isGradientText(text)) checkGradientText(text);
+    declarations.populationDistributions.push_back(text);
 }
 
 void OrvProcessor3D::finishItemNames(bool distributionSeen, std::size_t item, const char* suffix) {

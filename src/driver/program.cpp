@@ -3,15 +3,18 @@
 #include "driver/command_line.h"
 #include "driver/orv_processor.h"
 #include "driver/overrides.h"
+#include "driver/run_directory.h"
 #include "driver/run_manifest.h"
 #include "driver/script_loader.h"
 #include "strategies/plugin_parameters.h"
 #include "strategies/strategy_registries.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,6 +35,10 @@ struct ScriptFile {
     std::string problem;
 };
 
+// A script is a text of modest length; anything larger is no script
+// (a device, a data file named by mistake) and is refused before it is read.
+constexpr std::uintmax_t kMaxScriptBytes = 256u * 1024u * 1024u;
+
 // Messages name the script as the command line did.
 ScriptFile readScriptFile(const fs::path& path, const std::string& name) {
     ScriptFile file;
@@ -39,6 +46,18 @@ ScriptFile readScriptFile(const fs::path& path, const std::string& name) {
     if (fs::is_directory(path, error)) {
         file.problem = "Script error: " + name + " is a directory, not a script file";
         return file;
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            file.problem = "Script error: " + name + " is not a regular file";
+            return file;
+        }
+        if (static_cast<std::uintmax_t>(status.st_size) > kMaxScriptBytes) {
+            file.problem = "Script error: " + name + " holds " + std::to_string(status.st_size) +
+                           " bytes; a script may hold at most 256 MiB";
+            return file;
+        }
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -65,7 +84,8 @@ int exitStatus(RunOutcome outcome) {
     switch (outcome) {
     case RunOutcome::Finished:
     case RunOutcome::Checked: return kExitCompleted;
-    case RunOutcome::NoDeclare: return kExitFileError;
+    case RunOutcome::NoDeclare:
+    case RunOutcome::OutputFailed: return kExitFileError;
     case RunOutcome::StoppedAtLine: break;
     }
     return kExitScriptStop;
@@ -88,6 +108,10 @@ struct PreparedRun {
     std::string scriptBytes;
     std::vector<std::string> lines;
     std::map<std::size_t, std::string> overrideLines;
+    // Held for the whole run: no other run writes into its directory.
+    RunDirectoryLock lock;
+    // What preparing the run did to the directory, for the log.
+    std::vector<std::string> notes;
 };
 
 // Reads the script, applies the overrides and enters the output directory;
@@ -121,6 +145,27 @@ std::optional<int> prepareRun(const ProgramOptions& options, PreparedRun& run) {
             return kExitFileError;
         }
     }
+    // A check writes nothing and so needs the directory for nobody else.
+    if (options.check) return std::nullopt;
+    const std::string shownName = options.outputDir ? options.outputDir->string() : fs::current_path(error).string();
+    if (std::optional<std::string> refused = run.lock.acquire(shownName)) {
+        std::cerr << *refused << std::endl;
+        return kExitFileError;
+    }
+    // What an earlier run left would mix with this run's files; a resumed
+    // run keeps it.
+    if (!options.resume) {
+        EarlierOutputs earlier = removeEarlierOutputs({run.scriptPath, run.pluginRoot});
+        if (earlier.problem) {
+            std::cerr << *earlier.problem << std::endl;
+            return kExitFileError;
+        }
+        if (!earlier.removed.empty()) {
+            std::string note = "Removed the outputs of an earlier run:";
+            for (const std::string& name : earlier.removed) note += " " + name;
+            run.notes.push_back(std::move(note));
+        }
+    }
     return std::nullopt;
 }
 
@@ -134,6 +179,7 @@ void configure(OrvProcessor3D& processor, const ProgramOptions& options, Prepare
     processor.options.checkOnly = options.check;
     processor.options.output = options.output;
     processor.options.scriptText = run.scriptBytes;
+    processor.options.notes = std::move(run.notes);
     processor.lines = std::move(run.lines);
 }
 
@@ -170,6 +216,9 @@ int runWithManifest(OrvProcessor3D& processor, int argc, char** argv, const Prog
 } // namespace
 
 int runProgram(int argc, char** argv) {
+    // A run's product is its files: a closed standard output (a pipe into
+    // "head", a terminal that went away) must not end it.
+    std::signal(SIGPIPE, SIG_IGN);
     const CommandLine commandLine = parseCommandLine(argc, argv, std::cout, std::cerr);
     if (!commandLine.options) return commandLine.exitStatus;
     const ProgramOptions& options = *commandLine.options;

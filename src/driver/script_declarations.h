@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/distributions.h"
@@ -36,4 +40,10 @@ struct ScriptDeclarations {
     // Names of the declared populations, in registry order.
     std::vector<std::string> populationNames;
     bool populationNameGiven = false;
+    // The script lines that declared what initialisation reads, so that a
+    // mistake found there names its own line: the last DIMENSION line, and
+    // per item ('N', 'S', 'P' and its position) the first line of its
+    // distribution.
+    std::optional<std::size_t> dimensionLine;
+    std::map<std::pair<char, std::size_t>, std::size_t> distributionLines;
 };

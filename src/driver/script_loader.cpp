@@ -12,7 +12,10 @@ std::vector<std::string> loadScriptLines(const std::string& path) {
 
 std::vector<std::string> splitScriptLines(const std::string& text) {
     std::vector<std::string> lines;
-    std::size_t begin = 0;
+    // A byte-order mark, which some editors put before the first line, is no
+    // part of it.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    std::size_t begin = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);
         const bool ended = end != std::string::npos;

@@ -3,10 +3,18 @@
 #include "driver/environment_declarations.h"
 #include "core/instruction.h"
 #include "core/value_parsers.h"
+#include "driver/distributions.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
+
+namespace {
+
+// The keys of a substrate sub-block; any other line holding "(" is a cell entry.
+const std::vector<std::string> kSubstrateKeys{"SUB_NAME", "DISTRIBUTION", "CONCENTRATION", "INFLOW_NS"};
+
+} // namespace
 
 void OrvProcessor3D::parseSubstratesBlock(std::size_t& index) {
     std::vector<std::string> nsNames;
@@ -47,6 +55,7 @@ void OrvProcessor3D::parseSubstrateBlock(std::size_t& index, SubstrateKind kind,
     concentrations.push_back(0);
     if (nonspecific) runParameters.nsInflow.push_back(0);
 
+    const char kindLetter = nonspecific ? 'N' : 'S';
     bool distributionSeen = false;
     bool nameSeen = false;
     for (; index < lines.size(); ++index) {
@@ -57,21 +66,27 @@ void OrvProcessor3D::parseSubstrateBlock(std::size_t& index, SubstrateKind kind,
             if (!nameSeen) names.emplace_back();
             return;
         }
-        if (boost::algorithm::trim_copy(line).find('(') != std::string::npos) {
-            addCellEntryLine(line, distributions, position);
-            distributionSeen = true;
-        }
         Instruction instruction = splitInstruction(line);
-        if (instruction.key == "SUB_NAME") {
-            names.push_back(boost::algorithm::trim_copy(requireValue(instruction)));
+        if (isCellEntryLine(line, instruction.key, kSubstrateKeys)) {
+            addCellEntryLine(line, distributions, position, false);
+            noteDistributionLine(kindLetter, position, index);
+            distributionSeen = true;
+        } else if (instruction.key == "SUB_NAME") {
+            names.push_back(readFileName(requireValue(instruction), "SUB_NAME"));
             nameSeen = true;
         } else if (instruction.key == "DISTRIBUTION") {
-            distributions.push_back(boost::algorithm::trim_copy(boost::algorithm::to_upper_copy(requireValue(instruction))));
+            const std::string text =
+                boost::algorithm::trim_copy(boost::algorithm::to_upper_copy(requireValue(instruction)));
+            if (isGradientText(text)) checkGradientText(text);
+            distributions.push_back(text);
+            noteDistributionLine(kindLetter, position, index);
             distributionSeen = true;
         } else if (instruction.key == "CONCENTRATION") {
-            concentrations[position] = readFloat(requireValue(instruction));
+            concentrations[position] =
+                static_cast<float>(requireAmount(readFloat(requireValue(instruction)), "CONCENTRATION"));
         } else if (instruction.key == "INFLOW_NS" && nonspecific) {
-            runParameters.nsInflow[position] = readFloat(requireValue(instruction));
+            runParameters.nsInflow[position] =
+                static_cast<float>(requireAmount(readFloat(requireValue(instruction)), "INFLOW_NS"));
         }
     }
 }

@@ -27,13 +27,13 @@ bool monomorphModel(const HistorySources& sources) { return sources.registry.get
 void createDirectoryOrStop(const char* path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
-    if (error) throw ScriptStop(std::string("cannot create the directory ") + path + ": " + error.message());
+    if (error) throw OutputStop(std::string("cannot create the directory ") + path + ": " + error.message());
 }
 
 void removeDirectoryOrStop(const char* path) {
     std::error_code error;
     std::filesystem::remove_all(path, error);
-    if (error) throw ScriptStop(std::string("cannot remove the directory ") + path + ": " + error.message());
+    if (error) throw OutputStop(std::string("cannot remove the directory ") + path + ": " + error.message());
 }
 
 } // namespace

@@ -29,7 +29,7 @@ class PolymorphPopulation;
 class OrvHistory3D : public CellRecorder {
 public:
     // Creates the statistics directories (with "statistics" itself). A
-    // directory that cannot be created ends the run (ScriptStop). In NetCDF
+    // directory that cannot be created ends the run (OutputStop). In NetCDF
     // output the cells' records go to "run.nc", created here, instead of the
     // per-cell text files and the biographies.
     OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const HistorySources& sources,
@@ -117,5 +117,5 @@ private:
 // What initialisation does to the statistics before the lattice exists:
 // empties "dump.substr.txt" and "popSize.txt" and removes the directories
 // "statistics/spectra" and "statistics/global_spectra" with their contents.
-// A directory that cannot be removed ends the run (ScriptStop).
+// A directory that cannot be removed ends the run (OutputStop).
 void prepareStatistics();

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <fstream>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 // One statistics file opened for writing. A file that cannot be opened or
-// written does not stop the run: the error stream gets one warning per path
-// for the whole run, naming the path and the system's reason, and the writes
-// go nowhere.
+// written is recorded (see firstUnwritable) and its writes go nowhere; the
+// driver looks at the record after every swap and stops the run at the first
+// one. What a failed write leaves behind is never a half-written line: the
+// file is cut back to the length it had when it was opened, so that an
+// appended block is there whole or not at all.
 class StatisticsFile {
 public:
     enum class Mode { Truncate, Append };
@@ -19,25 +23,38 @@ public:
 
     bool isOpen() const { return open_; }
     std::ofstream& stream() { return out_; }
-    void write(const std::string& text) { out_.write(text.data(), static_cast<std::streamsize>(text.size())); }
-    // Flushes and closes; a failed write is reported like a failed open.
+    void write(const std::string& text);
+    // Flushes and closes; a failed write is recorded like a failed open, and
+    // the file is cut back to its length at opening.
     void close();
 
 private:
     std::string path_;
     std::ofstream out_;
+    off_t lengthAtOpening_ = 0;
+    // The system's reason for the first failed write, taken at once.
+    int writeError_ = 0;
     bool open_ = false;
 };
 
-// Reports a statistics file or directory that cannot be written, once per
-// path for the whole run: "Warning! Statistics file <path> cannot be
-// written: <reason>".
-void warnUnwritable(const std::string& path, const std::string& reason);
-// Forgets which paths were reported (a new run, or a test).
+// A statistics file or directory that could not be written, with the
+// system's reason.
+struct UnwritableOutput {
+    std::string path;
+    std::string reason;
+};
+
+// Records a statistics file or directory that cannot be written; the first
+// one of the run is kept.
+void recordUnwritable(const std::string& path, const std::string& reason);
+// The first statistics file or directory of the run that could not be
+// written, if any.
+std::optional<UnwritableOutput> firstUnwritable();
+// Forgets the recorded failure (a new run, or a test).
 void resetStatisticsWarnings();
 
-// Creates a directory with its missing parents; a failure is reported by
-// warnUnwritable and returns false.
+// Creates a directory with its missing parents; a failure is recorded by
+// recordUnwritable and returns false.
 bool ensureStatisticsDirectory(const std::string& path);
 
 // Opens and closes a file for writing, leaving it empty.

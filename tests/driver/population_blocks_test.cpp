@@ -100,8 +100,19 @@ TEST(PopulationBlock, ScriptMistakesStopTheRun) {
         "GENE_S = 0; allele_values: 1; allele_concentrations: 1",
         "GENE_I = 32; allele_values: 1; allele_concentrations: 1",
         "GENE_CH = 2; allele_values: 1, 2; allele_concentrations: 1",
-        "DISTRIBUTION = GRAD: (0.1, 0, 0)",
+        "DISTRIBUTION = (1,1,1)=5",
+        "DISTRIBUTION = GRAD: (inf, 0, 0)",
         "SIZE = lots",
+        "SIZE = -1e8",
+        "SIZE = 1e31",
+        "SIZE = nan",
+        "(1,1,1)=-5",
+        "(1,1,1)=2; (2,1,1)=inf",
+        "K_DEATH = -1",
+        "MOTILITY = nan",
+        "POP_NAME = ../../victim",
+        "POP_NAME = ..",
+        "POP_NAME = a\tb",
     };
     for (const char* line : mistakes) {
         SCOPED_TRACE(line);

@@ -3,11 +3,9 @@
 // The scripts found by the script fuzzer are kept here as regression cases.
 #include "run_fixture.h"
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
@@ -64,8 +62,8 @@ TEST_F(HardeningRun, LatticeSizesWithoutCellsOrBeyondMemoryStopBeforeBuilding) {
         writeFile("model.txt", "declare\n" + line + "\nend declare\nITERATE = 5\n");
         Result result = runBounded({"model.txt"}, 30);
         EXPECT_EQ(result.status, 2);
-        const bool atDeclaration = std::string(c.reason).find("whole number") != std::string::npos;
-        EXPECT_EQ(result.err, atDeclaration ? stopped(1, line, c.reason) : stopped(2, "end declare", c.reason));
+        // Also a size refused when the lattice is built names its DIMENSION line.
+        EXPECT_EQ(result.err, stopped(1, line, c.reason));
         EXPECT_FALSE(exists("popSize.txt")); // nothing was built, so nothing is written
     }
 }
@@ -225,10 +223,11 @@ TEST_F(HardeningRun, FuzzerFindingsEndInOrder) {
         // built: the set keeps its specific substrate, the count says none.
         {"count redeclared after the set", "declare\nVOLUME = 1\nNONSPECIFIC = 1\nSPECIFIC = 1\nSUBSTRATES_NS = 1\n"
          "SUBSTRATES_SS = 1\nSPECIFIC = 0\nend declare\nITERATE = 1\n", "2", 0, 2},
-        // Probabilities whose period of draws is no number: below zero the
-        // run stops; a tiny one gives a period longer than any draw.
-        {"negative infinite probability", model("S_ITERATE = 2\n", "MUT_PROBABILITY = -inf\n"), "2", 2, 1},
-        {"probability below -1", model("S_ITERATE = 2\n", "HGT_PROBABILITY = -3\n"), "2", 2, 1},
+        // Probabilities whose period of draws is no number stop the run at
+        // their line; a tiny one gives a period longer than any draw.
+        {"negative infinite probability", model("S_ITERATE = 2\n", "MUT_PROBABILITY = -inf\n"), "2", 2, 0},
+        {"probability below -1", model("S_ITERATE = 2\n", "HGT_PROBABILITY = -3\n"), "2", 2, 0},
+        {"infinite transfer probability", model("S_ITERATE = 2\n", "HGT_PROBABILITY = inf\n"), "2", 2, 0},
         // A substrate cycle whose duration and pause add up beyond 32 bits.
         {"cycle of the longest duration", model("SUB_CYCLE = LOCATION:1; N:1; CONCENTRATION:1; DURATION:2147483647; "
                                                 "PERIOD:1\nITERATE = 2\n"), "2", 0, 3},
@@ -244,61 +243,6 @@ TEST_F(HardeningRun, FuzzerFindingsEndInOrder) {
         EXPECT_NE(result.out.find("Time elapsed: "), std::string::npos);
         EXPECT_EQ(linesOf("popSize.txt"), c.popSizeLines);
     }
-}
-
-// Where the run expects to write a file it finds a directory: every swap
-// fails to write it, and the run names it once and goes on.
-TEST_F(HardeningRun, StatisticsFileThatCannotBeWrittenIsReportedOnce) {
-    std::filesystem::create_directories(dir() / "popSize.txt");
-    std::filesystem::create_directories(dir() / "statistics/2.1.1_popSize.txt");
-    // Every command starts with a swap of the history to disk.
-    writeFile("model.txt", model("ITERATE = 50\nITERATE = 50\nITERATE = 50\nITERATE = 50\nITERATE = 50\n"));
-    Result result = runBounded({"model.txt"});
-    EXPECT_EQ(result.status, 0);
-    // Several swaps happened; each path is named once, in the log or, for the
-    // final write-out, on the console.
-    EXPECT_NE(result.out.find("Iter #200 swapping history to disk\n"), std::string::npos);
-    const std::string messages = runLog() + result.err;
-    for (const char* path : {"popSize.txt", "statistics/2.1.1_popSize.txt"}) {
-        const std::string warning = std::string("Warning! Statistics file ") + path + " cannot be written: ";
-        const std::size_t first = messages.find(warning);
-        EXPECT_NE(first, std::string::npos) << path;
-        EXPECT_EQ(messages.find(warning, first + 1), std::string::npos) << path;
-    }
-    EXPECT_EQ(linesOf("statistics/1.1.1_popSize.txt"), 251u); // the other files are whole
-}
-
-// The run's directory is a tiny file system that fills up during the run; the
-// log lives elsewhere. The run goes to its end and names each file it could
-// not write once; the manifest it cannot rewrite at the end makes it fail.
-TEST_F(HardeningRun, FullDiskMidwayIsReportedOncePerFileAndTheRunGoesOn) {
-    const std::filesystem::path out = dir() / "out";
-    std::filesystem::create_directories(out);
-    if (::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=48k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
-    struct Unmount {
-        std::filesystem::path path;
-        ~Unmount() { ::umount(path.c_str()); }
-    } unmount{out};
-    std::filesystem::create_symlink(dir() / "log.txt", out / "log.txt");
-    writeFile("model.txt", model("ITERATE = 400\n", "DIFFUSION_RATE = 0.1\nDIMENSION = 1D: 6\n"));
-
-    const std::string command = "cd '" + out.string() + "' && timeout 120 '" MICROCOSM_BINARY "' ../model.txt "
-                                ">../stdout.capture 2>../stderr.capture </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
-    EXPECT_NE(readFile("stdout.capture").find("Iter #400 swapping history to disk\nTime elapsed: "), std::string::npos);
-
-    // Warnings of the run land in the log, those of the final write-out on the console.
-    std::map<std::string, int> warnings;
-    std::istringstream lines(runLog() + readFile("stderr.capture"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line == "Cannot write the run manifest run.json.tmp: No space left on device") continue;
-        ASSERT_EQ(line.rfind("Warning! Statistics file ", 0), 0u) << line;
-        ++warnings[line.substr(0, line.find(" cannot be written"))];
-    }
-    EXPECT_FALSE(warnings.empty());
-    for (const auto& [file, count] : warnings) EXPECT_EQ(count, 1) << file;
 }
 
 } // namespace

@@ -99,10 +99,10 @@ TEST_F(ModelRun, InitialisationMistakesStopTheRun) {
     struct Case { std::string script; std::string message; };
     const Case cases[] = {
         {"declare\nDIMENSION = 3D: 100000x100000x100000\nend declare\n",
-         "Run stopped at script line 2 \"end declare\": the lattice 100000x100000x100000 asks for "
+         "Run stopped at script line 1 \"DIMENSION = 3D: 100000x100000x100000\": the lattice 100000x100000x100000 asks for "
          "1000000000000000 cells; at most 100000000 fit in memory\n"},
         {"declare\nDIMENSION = 2D: 0x5\nend declare\n",
-         "Run stopped at script line 2 \"end declare\": the lattice 0x5x1 has no cells (every size must be at "
+         "Run stopped at script line 1 \"DIMENSION = 2D: 0x5\": the lattice 0x5x1 has no cells (every size must be at "
          "least 1)\n"},
         {std::string("declare\n") + kOneSubstrate + "VOLUME = 1\nend declare\nS_ITERATE = 2\n",
          ""},
@@ -116,7 +116,8 @@ TEST_F(ModelRun, InitialisationMistakesStopTheRun) {
     Result probability = runScript(std::string("declare\n") + kOneSubstrate +
                                    "VOLUME = 1\nMUT_PROBABILITY = 2\nend declare\nS_ITERATE = 2\n");
     EXPECT_EQ(probability.status, 2);
-    EXPECT_NE(probability.err.find("MUT_PROBABILITY and GENE_LOSS_PROBABILITY must not exceed 1"), std::string::npos);
+    EXPECT_NE(probability.err.find("\"MUT_PROBABILITY = 2\": MUT_PROBABILITY is 2; a probability lies from 0 to 1"),
+              std::string::npos);
 }
 
 TEST_F(ModelRun, RandomSeedRepeatsAStochasticRunByteForByte) {

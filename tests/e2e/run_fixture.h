@@ -52,17 +52,19 @@ protected:
         return text.str();
     }
 
-    // The run's log without the line that records a seed drawn from the
-    // clock, which differs from run to run.
+    // The run's log without the lines that differ from run to run: the seed
+    // drawn from the clock, and the note on the outputs of an earlier run in
+    // the same directory that the run removed.
     std::string runLog() const {
         std::string text = readFile("log.txt");
-        const std::string start = "Random seed ";
-        for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
-            const std::size_t end = text.find('\n', at);
-            if (at == 0 || text[at - 1] == '\n')
-                text.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
-            else
-                at += start.size();
+        for (const std::string start : {"Random seed ", "Removed the outputs of an earlier run:"}) {
+            for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+                const std::size_t end = text.find('\n', at);
+                if (at == 0 || text[at - 1] == '\n')
+                    text.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+                else
+                    at += start.size();
+            }
         }
         return text;
     }

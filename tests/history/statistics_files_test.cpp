@@ -6,6 +6,7 @@
 #include "history/biography_writer.h"
 #include "core/script_stop.h"
 #include "history/history.h"
+#include "history/statistics_file.h"
 #include "history_fixture.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST_F(StatisticsFiles, NamesOfLaterRegistryEntriesFollowTheirKind) {
     EXPECT_EQ(populationBiographyPath(*model.history, 3), "statistics/biography/Inf4.txt");
 }
 
-TEST_F(StatisticsFiles, AFileThatCannotBeWrittenIsReportedOncePerRunAndTheRestIsWritten) {
+TEST_F(StatisticsFiles, AFileThatCannotBeWrittenIsRecordedFirstAndTheRestIsWritten) {
     model.start();
     std::filesystem::remove("statistics/1.1.1_popSize.txt");
     std::filesystem::create_directory("statistics/1.1.1_popSize.txt");
@@ -136,14 +137,19 @@ TEST_F(StatisticsFiles, AFileThatCannotBeWrittenIsReportedOncePerRunAndTheRestIs
     model.recordStep();
     model.swap();
 
-    EXPECT_EQ(err.text(), "Warning! Statistics file statistics/1.1.1_popSize.txt cannot be written: Is a directory\n");
+    // The driver stops the run on the first failure; the history only records it.
+    EXPECT_EQ(err.text(), "");
+    const std::optional<UnwritableOutput> lost = firstUnwritable();
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_EQ(lost->path, "statistics/1.1.1_popSize.txt");
+    EXPECT_EQ(lost->reason, "Is a directory");
     EXPECT_EQ(read("statistics/2.1.1_popSize.txt"), "300\t0\t\n300\t0\t\n");
     EXPECT_EQ(read("popSize.txt"), "400\t50\t\n400\t50\t\n");
 }
 
 TEST_F(StatisticsFiles, ADirectoryThatCannotBeMadeStopsTheRunWithItsReason) {
     write("statistics", "a file where the directory belongs");
-    EXPECT_THROW(model.makeHistory(), ScriptStop);
+    EXPECT_THROW(model.makeHistory(), OutputStop);
 }
 
 } // namespace

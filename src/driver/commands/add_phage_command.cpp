@@ -24,11 +24,11 @@ std::optional<PhageRelease> parseAddPhage(const std::string& value, int dimensio
     const bool read = readArguments(value, addPhageRules(), dimension, nullptr, release.cell,
                                     [&release](const ArgumentItem& item) {
                                         if (item.key == "P_SIZE" || item.key == "POP_SIZE")
-                                            release.size = readDouble(item.value);
+                                            release.size = requireCommandSize(readDouble(item.value), "P_SIZE");
                                         else if (item.key == "TYPE")
                                             release.type = readInt(item.value);
                                         else if (item.key == "VIRULENCE")
-                                            release.virulence = static_cast<float>(readDouble(item.value));
+                                            release.virulence = static_cast<float>(requireFinite(readDouble(item.value), "VIRULENCE"));
                                         else
                                             return ItemOutcome::Unknown;
                                         return ItemOutcome::Read;

@@ -79,7 +79,7 @@ void setInflowCommand(const std::string& value, OrvProcessor3D& processor) {
     }
     float& inflow = processor.runParameters.nsInflow[substrate - 1];
     float old = inflow;
-    inflow = readFloat(pieces[1]);
+    inflow = static_cast<float>(requireAmount(readFloat(pieces[1]), "the inflow concentration"));
     std::ostringstream event;
     event << "NON SPECIFIC SUBSTRATE concentration became " << inflow << " (was " << old << ")";
     processor.recordEvent(event.str());
@@ -99,7 +99,7 @@ void runBufferOn(const std::string& value, const ModelContext& context) {
     BufferTarget target = findBufferTarget(value, context, "BUFFER_ON", 3);
     if (target.cell == nullptr) return;
     // The kind is used as written: " N" is not "N" and selects the specific substrates.
-    target.cell->setBuffer(target.pieces[0], countedFromZero(readInt(target.pieces[1])), readFloat(target.pieces[2]));
+    target.cell->setBuffer(target.pieces[0], countedFromZero(readInt(target.pieces[1])), static_cast<float>(requireAmount(readFloat(target.pieces[2]), "the buffered concentration")));
 }
 
 void runBufferOff(const std::string& value, const ModelContext& context) {
@@ -109,6 +109,6 @@ void runBufferOff(const std::string& value, const ModelContext& context) {
 }
 
 void setMervaTolkashOptimumCommand(const std::string& value, OrvProcessor3D& processor) {
-    processor.parameters.mervaTolkash.x0 = readDouble(value);
+    processor.parameters.mervaTolkash.x0 = requireFinite(readDouble(value), "MERVA_TOLKASH_X0");
     std::cerr << "SET_MERVA_TOLK_XOPT = " << processor.parameters.mervaTolkash.x0 << std::endl;
 }

@@ -33,7 +33,7 @@ std::optional<GeneLossRequest> parseGeneLoss(const std::string& value, int dimen
                                         else if (item.key == "SUB_NUM")
                                             appendGeneNumbers(item.value, request.genes[group]);
                                         else if (item.key == "COUNT")
-                                            request.share = readDouble(item.value);
+                                            request.share = requireFinite(readDouble(item.value), "COUNT");
                                         else
                                             return ItemOutcome::Unknown;
                                         return ItemOutcome::Read;

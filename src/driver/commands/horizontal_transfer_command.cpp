@@ -50,7 +50,7 @@ std::optional<TransferRequest> parseTransfer(const std::string& value, int dimen
                                         else if (item.key == "SUB_NUM")
                                             appendGeneNumbers(item.value, request.genes[group]);
                                         else if (item.key == "P_SIZE" || item.key == "POP_SIZE")
-                                            request.size = readDouble(item.value);
+                                            request.size = requireCommandSize(readDouble(item.value), "P_SIZE");
                                         else if (item.key == "ALLELE")
                                             request.allele = parseAlleleChoice(item.value);
                                         else

@@ -41,11 +41,12 @@ std::optional<MutationRequest> parseMutation(const std::string& value, int dimen
                                         else if (item.key == "SUB_NUM")
                                             request.geneNumber = readInt(item.value);
                                         else if (item.key == "FROM")
-                                            request.fromValue = readFloat(item.value);
+                                            request.fromValue = static_cast<float>(requireFinite(readFloat(item.value), "FROM"));
                                         else if (item.key == "TO")
-                                            request.toValue = readFloat(item.value);
+                                            request.toValue = static_cast<float>(requireFinite(readFloat(item.value), "TO"));
                                         else if (item.key == "COUNT")
-                                            request.share = readDouble(item.value);
+                                            // The share is applied as a 32-bit number: it must be finite as one.
+                                            request.share = requireFinite(static_cast<float>(readDouble(item.value)), "COUNT");
                                         else
                                             return ItemOutcome::Unknown;
                                         return ItemOutcome::Read;

@@ -49,7 +49,7 @@ std::optional<PatternRequest> readRequest(const std::string& value, const char* 
                 return ItemOutcome::Refused;
             }
         } else if (item.key == "CONCENTRATION") {
-            request.concentration = readFloat(first);
+            request.concentration = static_cast<float>(requireFinite(readFloat(first), "CONCENTRATION"));
             if (!(request.concentration > 0)) return refuse(" concentration must be above zero!");
         } else if (item.key == "DURATION") {
             request.duration = readInt(first);

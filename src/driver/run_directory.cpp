@@ -1,0 +1,100 @@
+#include "driver/run_directory.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLockFile = ".microcosm.lock";
+
+// What a run writes at the top of its directory: one directory, and files
+// with these names or with names that start with the fitness-view prefix.
+constexpr const char* kStatisticsDirectory = "statistics";
+constexpr const char* kOutputFiles[] = {"log.txt",         "run.json",   "run.json.tmp", "popSize.txt",
+                                        "dump.substr.txt", "events.txt", "popCodes.txt"};
+constexpr const char* kFitnessViewPrefix = "fitnessView_";
+
+// Only a file where the run writes a file, and a directory where it makes
+// one, is the run's: anything else of the same name is the user's.
+bool isRunOutput(const fs::directory_entry& entry) {
+    std::error_code error;
+    const std::string name = entry.path().filename().string();
+    if (name == kStatisticsDirectory) return entry.is_directory(error) && !entry.is_symlink(error);
+    if (!entry.is_regular_file(error) || entry.is_symlink(error)) return false;
+    return std::find_if(std::begin(kOutputFiles), std::end(kOutputFiles),
+                        [&](const char* output) { return name == output; }) != std::end(kOutputFiles) ||
+           name.rfind(kFitnessViewPrefix, 0) == 0;
+}
+
+bool isInput(const fs::path& path, const std::vector<fs::path>& inputs) {
+    std::error_code error;
+    for (const fs::path& input : inputs)
+        if (fs::equivalent(path, input, error)) return true;
+    return false;
+}
+
+} // namespace
+
+RunDirectoryLock::~RunDirectoryLock() {
+    if (descriptor_ < 0) return;
+    // The file goes while it is still locked, so that no run waits on a file
+    // that is no longer the directory's lock.
+    ::unlink(kLockFile);
+    ::close(descriptor_);
+}
+
+std::optional<std::string> RunDirectoryLock::acquire(const std::string& shownName) {
+    // A lock taken on a file that an ending run removed meanwhile locks
+    // nothing: then the lock is taken again on the new file.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int descriptor = ::open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (descriptor < 0) {
+            const int error = errno;
+            return "Cannot lock the output directory " + shownName + ": " + std::strerror(error);
+        }
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(descriptor);
+            if (error == EWOULDBLOCK)
+                return "Another run is using the output directory " + shownName + " (one run per directory)";
+            return "Cannot lock the output directory " + shownName + ": " + std::strerror(error);
+        }
+        struct stat held {}, named {};
+        if (::fstat(descriptor, &held) == 0 && ::stat(kLockFile, &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
+            descriptor_ = descriptor;
+            return std::nullopt;
+        }
+        ::close(descriptor);
+    }
+    return "Cannot lock the output directory " + shownName + ": its lock file keeps changing";
+}
+
+EarlierOutputs removeEarlierOutputs(const std::vector<fs::path>& inputs) {
+    EarlierOutputs outputs;
+    std::error_code error;
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(".", error)) {
+        if (isRunOutput(entry) && !isInput(entry.path(), inputs)) found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    for (const fs::path& path : found) {
+        const std::string name = path.filename().string();
+        fs::remove_all(path, error);
+        if (error) {
+            outputs.problem = "Cannot remove " + name + " of an earlier run: " + error.message();
+            return outputs;
+        }
+        outputs.removed.push_back(name);
+    }
+    return outputs;
+}
