@@ -81,7 +81,7 @@ NetcdfRunFile::~NetcdfRunFile() {
 
 bool NetcdfRunFile::check(int status) {
     if (status == NC_NOERR) return true;
-    if (!failed_) warnUnwritable(path_, nc_strerror(status));
+    if (!failed_) recordUnwritable(path_, nc_strerror(status));
     failed_ = true;
     return false;
 }
