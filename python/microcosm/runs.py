@@ -68,6 +68,16 @@ def _from_netcdf(path):
     return ds.assign_coords(event=np.arange(ds.sizes.get("event", 0)))
 
 
+def read_totals(run):
+    """The whole-lattice figures of a run directory without its cells, in
+    either output format: the rows of popSize.txt (one list per step), the
+    NS and SS rows of dump.substr.txt, and the genome code of every registry
+    entry. Quick where open_run would read every cell."""
+    totals = _rows(os.path.join(run, "popSize.txt"))
+    ns, ss = _substrate_rows(os.path.join(run, "dump.substr.txt"))
+    return totals, ns, ss, _codes(run)
+
+
 # --- text files --------------------------------------------------------------
 
 def _rows(path):

@@ -70,8 +70,6 @@ void describeOptions(CLI::App& app, ProgramOptions& options, RawOptions& raw, co
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"text", "netcdf"}));
     app.add_flag("-q,--quiet", options.quiet, "No progress line and no \"swapping history\" lines");
-    app.add_flag("--resume", options.resume,
-                 "Keep the outputs an earlier run left in the directory (otherwise they are removed)");
 }
 
 } // namespace

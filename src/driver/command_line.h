@@ -30,7 +30,8 @@ struct ProgramOptions {
     bool quiet = false;
     // --output: text files per cell (default) or one NetCDF file.
     OutputFormat output = OutputFormat::Text;
-    // Keep what an earlier run wrote into the directory.
+    // Keep what an earlier run wrote into the directory (a run that goes on
+    // from where an earlier one stopped; nothing on the command line sets it yet).
     bool resume = false;
 };
 

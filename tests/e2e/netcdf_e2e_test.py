@@ -227,8 +227,9 @@ ITERATE = 100000
 
 def interrupted_run(work):
     """800 cells swap every 100 iterations (some tenths of a second). The swap
-    line is printed as a swap begins; a short wait after it lets that swap
-    (a few milliseconds) finish before the kill."""
+    line is printed as a swap begins; a wait after it lets that swap (a few
+    milliseconds, more on a loaded machine) finish before the kill, well
+    before the next swap begins."""
     script = os.path.join(work, "long.txt")
     with open(script, "w") as f:
         f.write(INTERRUPTED)
@@ -240,7 +241,7 @@ def interrupted_run(work):
         if "swapping history to disk" in line:
             seen += 1
             if seen == 4:
-                time.sleep(0.05)
+                time.sleep(0.15)
                 break
     process.send_signal(signal.SIGKILL)
     seen += sum("swapping history to disk" in line for line in process.stdout)
@@ -261,14 +262,17 @@ def interrupted_run(work):
 
 
 def unwritable_run_nc(work):
+    """A run.nc that cannot be created stops the run like any statistics
+    file: exit status 1, the path named on the error stream and in the log."""
     script = os.path.join(work, "genotypes.txt")
     directory = os.path.join(work, "blocked")
     os.makedirs(os.path.join(directory, "run.nc"))
-    run(script, "1", directory, "--output", "netcdf")
+    done = subprocess.run([BINARY, script, "1", "-o", directory, "-q", "--output", "netcdf"],
+                          capture_output=True, text=True, timeout=300)
+    check(done.returncode == 1, "blocked run.nc: exit status %d" % done.returncode)
+    check("statistics file run.nc cannot be written" in done.stderr, "blocked run.nc: message: " + done.stderr)
     with open(os.path.join(directory, "log.txt")) as f:
-        log = f.read()
-    check(log.count("Warning! Statistics file run.nc cannot be written") == 1, "blocked run.nc: one warning")
-    check(os.path.getsize(os.path.join(directory, "popSize.txt")) > 0, "blocked run.nc: the text files")
+        check("statistics file run.nc cannot be written" in f.read(), "blocked run.nc: named in the log")
 
 
 def ensemble(work):

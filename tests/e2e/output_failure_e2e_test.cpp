@@ -79,10 +79,7 @@ TEST_F(OutputFailure, AnOutputPathTakenByADirectoryStopsTheRunNamingIt) {
     };
     const Case cases[] = {
         {"popSize.txt", true, "Run stopped after iteration 0: statistics file popSize.txt cannot be written: Is a directory"},
-        {"statistics/2.1.1_popSize.txt", true,
-         "Run stopped after iteration 0: statistics file statistics/2.1.1_popSize.txt cannot be written: Is a directory"},
-        {"statistics/biography", false,
-         "Run stopped after iteration 0: cannot create the directory statistics/biography: "},
+        {"statistics", false, "Run stopped after iteration 0: cannot remove the directory statistics/spectra: Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.taken);
@@ -92,9 +89,9 @@ TEST_F(OutputFailure, AnOutputPathTakenByADirectoryStopsTheRunNamingIt) {
             fs::create_directories(dir() / c.taken);
         else
             writeFile(c.taken, "not a directory");
-        // --resume: the run leaves in place what it finds, as it does with
-        // what is not its own.
-        const Result result = runScript(model("ITERATE = 300\n"), {"--resume"});
+        // The run removes only what it would have written itself, so what
+        // stands in its way stays there.
+        const Result result = runScript(model("ITERATE = 300\n"));
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
         EXPECT_NE(runLog().find(c.message), std::string::npos) << runLog();
@@ -172,31 +169,24 @@ TEST_F(OutputFailure, ASecondRunInTheSameDirectoryIsRefused) {
 }
 
 // A run in a directory used before starts clean, but only of what a run
-// writes; the inputs and the user's own files stay, and --resume keeps all.
+// writes; the inputs and the user's own files stay.
 TEST_F(OutputFailure, AnEarlierRunsOutputsAreRemovedAndNothingElse) {
     const std::vector<std::string> earlier{"statistics/9.9.9_popSize.txt", "statistics/biography/Gone.txt",
                                            "fitnessView_1_on_3.txt", "events.txt", "popSize.txt"};
     const std::vector<std::string> kept{"out/model.txt", "out/notes.txt", "out/data/popSize.txt",
                                         "out/plugin/trophic/readme.txt"};
-    for (const bool resume : {false, true}) {
-        SCOPED_TRACE(resume ? "resumed" : "new run");
-        for (const std::string& name : earlier) writeFile("out/" + name, "old\n");
-        for (const std::string& name : kept) writeFile(name, "mine\n");
-        writeFile("out/model.txt", model("ITERATE = 2\n"));
-        std::vector<std::string> args{"out/model.txt", "-o", "out"};
-        if (resume) args.push_back("--resume");
-        const Result result = run(args);
-        EXPECT_EQ(result.status, 0) << result.err;
-        for (const std::string& name : kept) EXPECT_TRUE(exists(name)) << name;
-        for (const char* name : {"statistics/9.9.9_popSize.txt", "statistics/biography/Gone.txt",
-                                        "fitnessView_1_on_3.txt"})
-            EXPECT_EQ(exists(std::string("out/") + name), resume) << name;
-        const std::string log = readFile("out/log.txt");
-        EXPECT_EQ(log.find("Removed the outputs of an earlier run: events.txt fitnessView_1_on_3.txt popSize.txt "
-                           "statistics\n") != std::string::npos,
-                  !resume)
-            << log;
-    }
+    for (const std::string& name : earlier) writeFile("out/" + name, "old\n");
+    for (const std::string& name : kept) writeFile(name, "mine\n");
+    writeFile("out/model.txt", model("ITERATE = 2\n"));
+    const Result result = run({"out/model.txt", "-o", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const std::string& name : kept) EXPECT_TRUE(exists(name)) << name;
+    for (const char* name : {"statistics/9.9.9_popSize.txt", "statistics/biography/Gone.txt", "fitnessView_1_on_3.txt"})
+        EXPECT_FALSE(exists(std::string("out/") + name)) << name;
+    EXPECT_NE(readFile("out/log.txt").find("Removed the outputs of an earlier run: events.txt fitnessView_1_on_3.txt "
+                                           "popSize.txt statistics\n"),
+              std::string::npos)
+        << readFile("out/log.txt");
 }
 
 // A closed standard output (a pipe into "head") never ends a run.
