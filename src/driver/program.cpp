@@ -1,5 +1,6 @@
 #include "driver/program.h"
 
+#include "core/utc_time.h"
 #include "driver/command_line.h"
 #include "driver/orv_processor.h"
 #include "driver/overrides.h"

@@ -34,6 +34,3 @@ std::optional<std::string> writeManifest(const std::filesystem::path& path, cons
 
 // Lower-case hexadecimal SHA-256 of the bytes.
 std::string sha256Hex(const std::string& bytes);
-
-// The current time as ISO 8601 in UTC, e.g. "2026-12-14T10:20:26Z".
-std::string utcTimestamp();

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <sstream>
 
+#include "core/utc_time.h"
 #include "history/biography_writer.h"
 #include "history/history.h"
 #include "history/statistics_file.h"
@@ -35,15 +35,6 @@ constexpr std::size_t kValuesPerChunk = std::size_t{1} << 16;
 constexpr std::size_t kStepsPerChunk = 128;
 
 const float kMissing = std::numeric_limits<float>::quiet_NaN();
-
-std::string utcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
-}
 
 std::string joined(const std::vector<std::string>& items) {
     std::string text;
@@ -126,7 +117,7 @@ void NetcdfRunFile::define(const OrvHistory3D& history, const RunDescription& ru
     }
     text(NC_GLOBAL, "overrides", joined(run.overrides));
     text(NC_GLOBAL, "script", run.script);
-    text(NC_GLOBAL, "date_created", utcNow());
+    text(NC_GLOBAL, "date_created", utcTimestamp());
 
     const std::size_t slab = std::max<std::size_t>(1, sizeX_ * sizeY_);
     const std::size_t chunkZ = std::clamp<std::size_t>(kCellsPerChunk / slab, 1, std::max<std::size_t>(1, sizeZ_));

@@ -42,10 +42,6 @@ protected:
     }
 };
 
-std::string stopped(int line, const std::string& text, const std::string& reason) {
-    return "Run stopped at script line " + std::to_string(line) + " \"" + text + "\": " + reason + "\n";
-}
-
 TEST_F(HardeningRun, LatticeSizesWithoutCellsOrBeyondMemoryStopBeforeBuilding) {
     struct Case { const char* dimension; const char* reason; };
     const Case cases[] = {

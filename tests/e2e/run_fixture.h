@@ -95,3 +95,8 @@ protected:
 private:
     std::filesystem::path dir_;
 };
+
+// The message of a run that a script line stopped.
+inline std::string stopped(int line, const std::string& text, const std::string& reason) {
+    return "Run stopped at script line " + std::to_string(line) + " \"" + text + "\": " + reason + "\n";
+}

@@ -35,10 +35,6 @@ protected:
     }
 };
 
-std::string stopped(int line, const std::string& text, const std::string& reason) {
-    return "Run stopped at script line " + std::to_string(line) + " \"" + text + "\": " + reason + "\n";
-}
-
 // Values no model can hold stop the run at their own line, before anything
 // is written from them.
 TEST_F(ScriptMistake, ImpossibleValuesStopTheRunAtTheirLine) {
