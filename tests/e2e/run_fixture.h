@@ -84,6 +84,19 @@ protected:
         return result;
     }
 
+    // A run that would hang fails the test instead of the whole suite.
+    Result runBounded(const std::vector<std::string>& args, int seconds = 60) const {
+        std::string command = "cd '" + dir().string() + "' && timeout " + std::to_string(seconds) + " '" MICROCOSM_BINARY "'";
+        for (const auto& arg : args) command += " '" + arg + "'";
+        command += " >stdout.capture 2>stderr.capture </dev/null";
+        Result result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = readFile("stdout.capture");
+        result.err = readFile("stderr.capture");
+        return result;
+    }
+
     // Writes the script and runs it.
     Result runScript(const std::string& script, const std::vector<std::string>& extraArgs = {}) const {
         writeFile("model.txt", script);

@@ -24,14 +24,7 @@ protected:
 
     Result runBounded(const std::string& script, int seconds = 60) {
         writeFile("model.txt", script);
-        const std::string command = "cd '" + dir().string() + "' && timeout " + std::to_string(seconds) + " '" +
-                                    MICROCOSM_BINARY + "' model.txt >stdout.capture 2>stderr.capture </dev/null";
-        Result result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readFile("stdout.capture");
-        result.err = readFile("stderr.capture");
-        return result;
+        return RunFixture::runBounded({"model.txt"}, seconds);
     }
 };
 
