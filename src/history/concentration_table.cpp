@@ -1,8 +1,10 @@
 #include "history/concentration_table.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "history/number_text.h"
 #include "history/statistics_file.h"
@@ -127,6 +129,15 @@ void widen(const std::string& path, const AlleleList& current) {
     rewrite(path, text);
 }
 
+bool printsAlike(double share, double stored) {
+    if (share == stored) return true;
+    char wanted[32];
+    char got[32];
+    const auto wantedEnd = std::to_chars(wanted, wanted + sizeof wanted, share, std::chars_format::general, kShareDigits);
+    const auto gotEnd = std::to_chars(got, got + sizeof got, stored, std::chars_format::general, kShareDigits);
+    return std::string_view(wanted, wantedEnd.ptr - wanted) == std::string_view(got, gotEnd.ptr - got);
+}
+
 void appendLine(std::string& text, long long step, const std::vector<float>& header, const AlleleList& spectrum,
                 double divisor) {
     appendInteger(text, step);
@@ -136,7 +147,7 @@ void appendLine(std::string& text, long long step, const std::vector<float>& hea
         if (entry == nullptr)
             text += '0';
         else
-            appendNumber(text, divisor == 0 ? 0.0 : entry->weight / divisor, 4);
+            appendNumber(text, divisor == 0 ? 0.0 : entry->weight / divisor, kShareDigits);
     }
     text += '\n';
 }

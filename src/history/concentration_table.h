@@ -10,6 +10,12 @@
 // share carried by each value.
 namespace concentration_table {
 
+// Significant digits of the shares in data lines.
+inline constexpr int kShareDigits = 4;
+
+// True when `stored` prints as `share` in a data line.
+bool printsAlike(double share, double stored);
+
 // Creates (truncating) the table with a header listing the entries' values.
 void create(const std::string& path, const AlleleList& entries);
 
@@ -24,7 +30,7 @@ bool readHeader(const std::string& path, std::vector<float>& values);
 void widen(const std::string& path, const AlleleList& current);
 
 // One data line: the step number, then for every header value the weight of
-// the first matching entry divided by `divisor` (four significant digits;
+// the first matching entry divided by `divisor` (kShareDigits significant digits;
 // "0" where none matches, or where the divisor is 0).
 void appendLine(std::string& text, long long step, const std::vector<float>& header, const AlleleList& spectrum,
                 double divisor = 1.0);

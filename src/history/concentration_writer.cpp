@@ -38,20 +38,21 @@ std::vector<GeneTable> geneTables(const PolymorphPopulation& population) {
     return genes;
 }
 
-const AlleleList& emptyList() {
-    static const AlleleList none;
-    return none;
+// Gene `geneIndex` of held step `step` of a series (either kind); empty when
+// the series or the step is missing.
+template <class Series>
+const AlleleList& geneSpectrum(const Series* series, std::size_t step, std::size_t geneIndex, AlleleList& scratch) {
+    if (series == nullptr || step >= series->heldSteps()) {
+        scratch.clear();
+        return scratch;
+    }
+    return series->gene(step, geneIndex, scratch);
 }
 
-const AlleleList& geneSpectrum(const SpectrumSeries* series, std::size_t step, std::size_t geneIndex) {
-    if (series == nullptr || step >= series->heldSteps()) return emptyList();
-    const StepSpectra& spectra = series->step(step);
-    return geneIndex < spectra.size() ? spectra[geneIndex] : emptyList();
-}
-
-const AlleleList& lastSpectrum(const SpectrumSeries* series, std::size_t geneIndex) {
-    if (series == nullptr || series->heldSteps() == 0) return emptyList();
-    return geneSpectrum(series, series->heldSteps() - 1, geneIndex);
+template <class Series>
+const AlleleList& lastSpectrum(const Series* series, std::size_t geneIndex, AlleleList& scratch) {
+    const std::size_t held = series ? series->heldSteps() : 0;
+    return geneSpectrum(series, held == 0 ? 0 : held - 1, geneIndex, scratch);
 }
 
 template <class Visit>
@@ -71,20 +72,21 @@ void forEachCellPopulation(const OrvHistory3D& history, Visit&& visit) {
 
 // Appends the held steps of one gene; a table met without its header is
 // first given one from the last held spectrum. `divisorOf(s)` scales step s.
-template <class Divisor>
-void appendHeldSteps(const OrvHistory3D& history, const std::string& path, const SpectrumSeries* series,
+template <class Series, class Divisor>
+void appendHeldSteps(const OrvHistory3D& history, const std::string& path, const Series* series,
                      std::size_t geneIndex, std::vector<float>& header, std::string& text, Divisor&& divisorOf) {
+    AlleleList scratch;
     const std::size_t held = series ? series->heldSteps() : 0;
     if (held == 0) return;
     if (!concentration_table::readHeader(path, header)) {
-        concentration_table::widen(path, lastSpectrum(series, geneIndex));
+        concentration_table::widen(path, lastSpectrum(series, geneIndex, scratch));
         if (!concentration_table::readHeader(path, header)) return; // reported when written
     }
     const long long first = history.currentStep() - static_cast<long long>(held);
     text.clear();
     for (std::size_t s = 0; s < held; ++s)
         concentration_table::appendLine(text, first + static_cast<long long>(s), header,
-                                        geneSpectrum(series, s, geneIndex), divisorOf(s));
+                                        geneSpectrum(series, s, geneIndex, scratch), divisorOf(s));
     StatisticsFile file(path, StatisticsFile::Mode::Append);
     file.write(text);
 }
@@ -107,38 +109,42 @@ void initCellConcentrations(OrvHistory3D& history, uint64_t x, uint64_t y, uint6
     const Environment* cell = history.sources().lattice.getCell(x, y, z);
     if (!cell) return;
     const auto& populations = cell->getCommunity().getPopulations();
+    AlleleList scratch;
     for (std::size_t j = 0; j < populations.size(); ++j) {
         const PolymorphPopulation& population = *populations[j];
         history.cellRefreshMark(x, y, z, j) = static_cast<unsigned>(population.getGenotypes().size());
-        const SpectrumSeries* series = history.cellSpectrum(x, y, z, j);
+        const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
         for (const GeneTable& gene : geneTables(population))
             concentration_table::create(cellConcentrationPath(x, y, z, j, gene.name),
-                                        geneSpectrum(series, 0, gene.geneIndex));
+                                        geneSpectrum(series, 0, gene.geneIndex, scratch));
     }
 }
 
 void initGlobalConcentrations(OrvHistory3D& history) {
     ensureStatisticsDirectory(statistics_paths::kGlobalConcentrationDirectory);
     const auto& registry = history.sources().registry.getPopulations();
+    AlleleList scratch;
     for (std::size_t v = 0; v < registry.size(); ++v) {
         const PolymorphPopulation& population = *registry[v];
         const SpectrumSeries* series = history.globalSpectrum(v);
         for (const GeneTable& gene : geneTables(population))
-            concentration_table::create(globalConcentrationPath(v, gene.name), geneSpectrum(series, 0, gene.geneIndex));
+            concentration_table::create(globalConcentrationPath(v, gene.name),
+                                        geneSpectrum(series, 0, gene.geneIndex, scratch));
     }
 }
 
 void widenCellConcentrations(OrvHistory3D& history) {
     ensureStatisticsDirectory(statistics_paths::kCellConcentrationDirectory);
-    forEachCellPopulation(history, [&history](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
-                                              const PolymorphPopulation& population) {
+    AlleleList scratch;
+    forEachCellPopulation(history, [&history, &scratch](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
+                                                        const PolymorphPopulation& population) {
         const auto genotypeCount = static_cast<unsigned>(population.getGenotypes().size());
         unsigned& mark = history.cellRefreshMark(x, y, z, j);
         if (genotypeCount == mark) return;
-        const SpectrumSeries* series = history.cellSpectrum(x, y, z, j);
+        const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
         for (const GeneTable& gene : geneTables(population))
             concentration_table::widen(cellConcentrationPath(x, y, z, j, gene.name),
-                                       lastSpectrum(series, gene.geneIndex));
+                                       lastSpectrum(series, gene.geneIndex, scratch));
         mark = genotypeCount;
     });
 }
@@ -148,7 +154,7 @@ void writeCellConcentrations(OrvHistory3D& history) {
     std::string text;
     forEachCellPopulation(history, [&](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
                                        const PolymorphPopulation& population) {
-        const SpectrumSeries* series = history.cellSpectrum(x, y, z, j);
+        const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
         for (const GeneTable& gene : geneTables(population))
             appendHeldSteps(history, cellConcentrationPath(x, y, z, j, gene.name), series, gene.geneIndex, header,
                             text, [](std::size_t) { return 1.0; });
@@ -158,11 +164,13 @@ void writeCellConcentrations(OrvHistory3D& history) {
 void widenGlobalConcentrations(OrvHistory3D& history) {
     ensureStatisticsDirectory(statistics_paths::kGlobalConcentrationDirectory);
     const auto& registry = history.sources().registry.getPopulations();
+    AlleleList scratch;
     for (std::size_t v = 0; v < registry.size(); ++v) {
         const PolymorphPopulation& population = *registry[v];
         const SpectrumSeries* series = history.globalSpectrum(v);
         for (const GeneTable& gene : geneTables(population))
-            concentration_table::widen(globalConcentrationPath(v, gene.name), lastSpectrum(series, gene.geneIndex));
+            concentration_table::widen(globalConcentrationPath(v, gene.name),
+                                       lastSpectrum(series, gene.geneIndex, scratch));
     }
 }
 

@@ -70,7 +70,7 @@ void OrvHistory3D::recordCell(uint64_t x, uint64_t y, uint64_t z, const Environm
 void OrvHistory3D::recordSpectra(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
     const std::size_t cellIndex = flat(x, y, z);
     if (cellSpectra_.size() < cells_.size()) cellSpectra_.resize(cells_.size());
-    std::vector<SpectrumSeries>& perPopulation = cellSpectra_[cellIndex];
+    std::vector<CellSpectrumSeries>& perPopulation = cellSpectra_[cellIndex];
     const auto& populations = cell.getCommunity().getPopulations();
     if (perPopulation.size() < populations.size()) perPopulation.resize(populations.size());
 
@@ -90,7 +90,9 @@ void OrvHistory3D::recordSpectra(uint64_t x, uint64_t y, uint64_t z, const Envir
                 geneCount += groupSizes[g];
             }
         }
-        StepSpectra& cellStep = perPopulation[j].appendStep(geneCount);
+        StepSpectra& cellStep = cellStep_;
+        cellStep.resize(geneCount);
+        for (AlleleList& list : cellStep) list.clear();
 
         StepSpectra* global = nullptr;
         const int v = registryIndexOf(population);
@@ -116,6 +118,7 @@ void OrvHistory3D::recordSpectra(uint64_t x, uint64_t y, uint64_t z, const Envir
         for (AlleleList& list : cellStep) {
             for (AlleleWeight& entry : list) entry.weight = total == 0 ? 0.0 : entry.weight / total;
         }
+        perPopulation[j].append(cellStep);
     }
 }
 
@@ -188,7 +191,7 @@ void OrvHistory3D::completeInitialisation() {
     if (!netcdf_) writeBiographyHeaders(*this);
 }
 
-const SpectrumSeries* OrvHistory3D::cellSpectrum(uint64_t x, uint64_t y, uint64_t z, std::size_t position) const {
+const CellSpectrumSeries* OrvHistory3D::cellSpectrum(uint64_t x, uint64_t y, uint64_t z, std::size_t position) const {
     const std::size_t cellIndex = flat(x, y, z);
     if (cellIndex >= cellSpectra_.size() || position >= cellSpectra_[cellIndex].size()) return nullptr;
     return &cellSpectra_[cellIndex][position];
@@ -200,7 +203,7 @@ const SpectrumSeries* OrvHistory3D::globalSpectrum(std::size_t index) const {
 
 void OrvHistory3D::clearSpectra() {
     for (auto& perPopulation : cellSpectra_) {
-        for (SpectrumSeries& series : perPopulation) series.clear();
+        for (CellSpectrumSeries& series : perPopulation) series.clear();
     }
     for (SpectrumSeries& series : globalSpectra_) series.clear();
 }

@@ -76,7 +76,7 @@ public:
     // The iteration of every held event, in the same order.
     const std::vector<long long>& getEventSteps() const { return eventSteps_; }
     // The spectra of population `position` of a cell, or null.
-    const SpectrumSeries* cellSpectrum(uint64_t x, uint64_t y, uint64_t z, std::size_t position) const;
+    const CellSpectrumSeries* cellSpectrum(uint64_t x, uint64_t y, uint64_t z, std::size_t position) const;
     // The lattice-wide spectra of registry entry `index`, or null.
     const SpectrumSeries* globalSpectrum(std::size_t index) const;
     // Empties both spectra stores (their storage is kept).
@@ -101,7 +101,9 @@ private:
     std::vector<std::string> events_;
     std::vector<long long> eventSteps_;
     // Per cell (x-major), per population position.
-    std::vector<std::vector<SpectrumSeries>> cellSpectra_;
+    std::vector<std::vector<CellSpectrumSeries>> cellSpectra_;
+    // The step a cell's population is recording, before it joins its series.
+    StepSpectra cellStep_;
     // Per registry entry.
     std::vector<SpectrumSeries> globalSpectra_;
     PopulationTotals totals_;

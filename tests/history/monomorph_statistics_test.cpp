@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iomanip>
 #include <sstream>
 #include <string>
 
+#include "history/allele_spectra.h"
 #include "history/concentration_table.h"
 #include "history/monomorph_population_writer.h"
 #include "history_fixture.h"
@@ -179,6 +181,58 @@ TEST(ConcentrationTable, DataLineTakesTheFirstMatchWithFourDigits) {
     line.clear();
     concentration_table::appendLine(line, 3, {2}, {{2, 50}}, 0.0);
     EXPECT_EQ(line, "3\t0\n");
+}
+
+// Shares as a data line prints them, with the stream's own formatting.
+std::string printedShare(double share) {
+    std::ostringstream text;
+    text << std::setprecision(concentration_table::kShareDigits) << share;
+    return text.str();
+}
+
+// Every step of a cell's series reads back with the values it was given, in
+// order, and with weights that print as they did; runs of equal layouts,
+// changed ones (order, a new allele, another gene count), a share whose
+// nearest float prints differently (0.10015 prints 0.1002, its float 0.1001)
+// and one no float can hold (which makes the series keep its shares as
+// given) are all read back so. A cleared series starts afresh.
+TEST(CellSpectrumSeries, StepsReadBackAsAppended) {
+    const std::vector<StepSpectra> narrow = {
+        {{{1, 0.25}, {2, 0.75}}, {{5, 1}}},
+        {{{1, 0.5}, {2, 0.5}}, {{5, 1}}},
+        {{{2, 0.5}, {1, 0.5}}, {{5, 1}}},
+        {{{1, 0.10015}, {2, 0.7}, {3, 1.0 / 3}}, {{5, 1}}},
+        {{{1, 1}}, {}, {{7, 0.10025}}},
+        {{{1, 1}}, {}, {{7, 1}}},
+    };
+    std::vector<StepSpectra> wideSteps = narrow;
+    wideSteps.push_back({{{1, 1e-300}}, {}, {{7, 1}}});
+    const std::vector<StepSpectra>& wide = wideSteps;
+    for (const auto* steps : {&narrow, &wide}) {
+        CellSpectrumSeries series;
+        for (const StepSpectra& step : *steps) series.append(step);
+        ASSERT_EQ(series.heldSteps(), steps->size());
+        AlleleList scratch;
+        for (std::size_t s = 0; s < steps->size(); ++s) {
+            for (std::size_t g = 0; g < 4; ++g) {
+                const AlleleList& read = series.gene(s, g, scratch);
+                const AlleleList expected = g < (*steps)[s].size() ? (*steps)[s][g] : AlleleList{};
+                ASSERT_EQ(read.size(), expected.size()) << "step " << s << " gene " << g;
+                for (std::size_t k = 0; k < read.size(); ++k) {
+                    EXPECT_EQ(read[k].value, expected[k].value) << "step " << s << " gene " << g;
+                    EXPECT_EQ(printedShare(read[k].weight), printedShare(expected[k].weight))
+                        << "step " << s << " gene " << g;
+                }
+            }
+        }
+        EXPECT_TRUE(series.gene(steps->size(), 0, scratch).empty());
+
+        series.clear();
+        EXPECT_EQ(series.heldSteps(), 0u);
+        series.append((*steps)[4]);
+        ASSERT_EQ(series.heldSteps(), 1u);
+        EXPECT_EQ(series.gene(0, 2, scratch).front().value, 7);
+    }
 }
 
 } // namespace
