@@ -124,6 +124,7 @@ void OrganismTransport::prepare(Lattice3D& lattice) {
     const std::array<uint64_t, 3> cursor = lattice.getCursor();
 
     // The kinds of every population as the step found them, end to end.
+    previousOffsets_.assign(identityOffset_.begin(), identityOffset_.end());
     collectIdentities(lattice);
 
     // Counterparts in the neighbours, from the communities as the step found
@@ -178,10 +179,37 @@ void OrganismTransport::prepare(Lattice3D& lattice) {
                 }
             }
 
-    if (snapshots_.size() < total / kDirections) snapshots_.resize(total / kDirections);
+    realignSnapshots(cellCount);
     genotypes_.clear();
     if (genotypeSnapshots_.size() < total / kDirections) genotypeSnapshots_.resize(total / kDirections);
     lattice.setCursor(cursor[0], cursor[1], cursor[2]);
+}
+
+void OrganismTransport::realignSnapshots(uint64_t cellCount) {
+    const uint64_t slots = identityOffset_[cellCount];
+    if (previousOffsets_ != identityOffset_) {
+        // Populations are only ever appended to a community, so population i
+        // of a cell takes its copy along to the cell's new place in the list.
+        std::vector<Snapshot>& moved = realignedSnapshots_;
+        moved.clear();
+        moved.resize(slots);
+        const uint64_t known = previousOffsets_.empty() ? 0 : std::min<uint64_t>(previousOffsets_.size() - 1, cellCount);
+        for (uint64_t c = 0; c < known; ++c) {
+            const uint64_t count = std::min(previousOffsets_[c + 1] - previousOffsets_[c],
+                                            identityOffset_[c + 1] - identityOffset_[c]);
+            for (uint64_t i = 0; i < count && previousOffsets_[c] + i < snapshots_.size(); ++i)
+                moved[identityOffset_[c] + i] = std::move(snapshots_[previousOffsets_[c] + i]);
+        }
+        snapshots_.swap(moved);
+        moved.clear();
+    } else if (snapshots_.size() < slots) {
+        snapshots_.resize(slots);
+    }
+    // A copy the last step did not make belongs to a population that no
+    // longer moves: its storage is let go rather than held for the run.
+    for (Snapshot& slot : snapshots_) {
+        if (slot.genome && slot.step + 1 < step_) slot.genome.reset();
+    }
 }
 
 int OrganismTransport::match(uint64_t flat, int i, int direction) const {

@@ -64,6 +64,10 @@ private:
     // Position in the step's genotype store of the first genotype of
     // population i of cell `flat`; its genotypes follow in list order.
     uint32_t genotypeSnapshot(uint64_t flat, int i, const PolymorphPopulation& population);
+    // Keeps every genome copy with its population when the populations of
+    // the lattice have changed places in the identity lists since the last
+    // step, and lets go of the copies the last step did not make.
+    void realignSnapshots(uint64_t cellCount);
     // The paths organisms take, the same in both models: flow, diffusion,
     // motility. The mover writes what moves along each into the buffers.
     template <class Mover>
@@ -95,10 +99,14 @@ private:
     std::vector<Identity> identities_;
     std::vector<MoverState> movers_;
     std::vector<uint64_t> identityOffset_;
+    // identityOffset_ as the step before left it.
+    std::vector<uint64_t> previousOffsets_;
     std::vector<uint64_t> matchOffset_;
     std::vector<int> matches_;
     // Per population of every cell, at matchOffset_ / kDirections + i.
     std::vector<Snapshot> snapshots_;
+    // Storage for realigning snapshots_, kept empty between steps.
+    std::vector<Snapshot> realignedSnapshots_;
     struct GenotypeSnapshot {
         uint32_t first = 0;
         uint64_t step = 0;
