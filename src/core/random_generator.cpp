@@ -49,3 +49,11 @@ void RandomGenerator::useScriptSeed(uint64_t value) {
 }
 
 std::optional<uint64_t> RandomGenerator::scriptSeed() { return scriptSeed_; }
+
+RandomGenerator::State RandomGenerator::state() { return State{state_, scriptSeed_, reseedCount_}; }
+
+void RandomGenerator::restore(const State& state) {
+    state_ = state.state;
+    scriptSeed_ = state.scriptSeed;
+    reseedCount_ = state.reseedCount;
+}

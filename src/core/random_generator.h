@@ -28,6 +28,21 @@ public:
 
     static std::optional<uint64_t> scriptSeed();
 
+    // Everything a run needs to go on drawing exactly where it stopped: a
+    // checkpoint holds it, a resumed run puts it back.
+    struct State {
+        uint64_t state = 0;
+        std::optional<uint64_t> scriptSeed;
+        uint64_t reseedCount = 0;
+
+        template <class Archive>
+        void serialize(Archive& archive) {
+            archive(state, scriptSeed, reseedCount);
+        }
+    };
+    static State state();
+    static void restore(const State& state);
+
 private:
     static void seed(uint64_t value);
 

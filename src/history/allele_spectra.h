@@ -8,6 +8,11 @@
 struct AlleleWeight {
     float value;
     double weight;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(value, weight);
+    }
 };
 
 using AlleleList = std::vector<AlleleWeight>;
@@ -33,6 +38,17 @@ public:
     std::size_t heldSteps() const { return held_; }
     const StepSpectra& step(std::size_t index) const { return steps_[index]; }
     void clear() { held_ = 0; }
+
+    // Only the held steps: the storage beyond them is reused scratch.
+    template <class Archive>
+    void save(Archive& archive) const {
+        archive(std::vector<StepSpectra>(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(held_)));
+    }
+    template <class Archive>
+    void load(Archive& archive) {
+        archive(steps_);
+        held_ = steps_.size();
+    }
 
 private:
     std::vector<StepSpectra> steps_;

@@ -1,5 +1,7 @@
 #include "population/growth_processor.h"
 
+#include "core/checkpoint_types.h"
+
 #include <algorithm>
 #include <iostream>
 #include <utility>
@@ -238,3 +240,7 @@ void GrowthProcessor::applyMutationSchedule(PolymorphPopulation& population, int
         }
     }
 }
+
+void GrowthProcessor::save(CheckpointWriter& archive) const { archive(mutationSchedule_, scheduleLoaded_); }
+
+void GrowthProcessor::load(CheckpointReader& archive) { archive(mutationSchedule_, scheduleLoaded_); }
