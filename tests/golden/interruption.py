@@ -110,6 +110,11 @@ def check(ident, binary, plugins):
             print(f"{ident}: no iteration to interrupt")
             return 0
         period = swaps[0] if swaps else total
+        # The same run: a model that draws its seed from the clock gets the
+        # whole run's seed on the command line.
+        start = model.start_args()
+        if b"drawn from the clock" in (whole_dir / "log.txt").read_bytes():
+            start += ["--seed", str(json.loads((whole_dir / "run.json").read_text())["seed"])]
         # Interruption points: (name, iteration, extra environment).
         points = {("first iteration", 1), ("middle of a swap period", max(1, period // 2)),
                   ("just before a swap", period)}
@@ -127,7 +132,7 @@ def check(ident, binary, plugins):
         failures = 0
         for number, (name, env, status) in enumerate(cases):
             run_dir = model.new_dir(f"case{number}")
-            stopped = model.run(run_dir, model.start_args(), env)
+            stopped = model.run(run_dir, start, env)
             problems = []
             if stopped.returncode != status:
                 problems.append(f"interrupted run exited with {stopped.returncode}, expected {status}: "
