@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace {
@@ -72,6 +73,87 @@ TEST_F(Interruption, TheLastIterationOfACommandAndOfTheScript) {
         EXPECT_EQ(countLines(readFile("popSize.txt")), at + 1);
         EXPECT_EQ(nlohmann::json::parse(readFile("run.json"))["iterations"], at);
     }
+}
+
+// Every file of a directory with its bytes.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().lexically_relative(dir).string();
+        if (name.ends_with(".capture")) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files[name] = bytes.str();
+    }
+    return files;
+}
+
+TEST_F(Interruption, ACheckpointThatDoesNotFitTheRunIsRefusedAndNothingChanges) {
+    {
+        ScopedEnvironment hook("MICROCOSM_TEST_SIGNAL_AT", "130");
+        ASSERT_EQ(runScript(kChemostat).status, 128 + SIGTERM);
+    }
+    const auto before = snapshot(dir());
+    const std::string prefix = "Cannot resume from the checkpoint ./checkpoint.bin: ";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string bytes;
+        std::string reason;
+    };
+    std::string damaged = readFile("checkpoint.bin");
+    damaged[damaged.size() / 2] ^= 0x40;
+    const Case cases[] = {
+        {"another script", "model.txt", std::string(kChemostat) + "// one more line\n",
+         "it was written by a run of another script (" + (dir() / "model.txt").string() +
+             " is not the script the run was started with)"},
+        {"damaged", "checkpoint.bin", damaged, "it is damaged (its contents do not match its header)"},
+        {"a file cut short", "popSize.txt", "",
+         "the run's file popSize.txt is shorter than when the checkpoint was written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = readFile(c.file);
+        writeFile(c.file, c.bytes);
+        auto expected = snapshot(dir());
+        Result result = run({"--resume", "."});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, prefix + c.reason + "\n");
+        EXPECT_EQ(snapshot(dir()), expected);
+        writeFile(c.file, kept);
+    }
+    EXPECT_EQ(snapshot(dir()), before);
+    // The intact checkpoint goes on to the script's end.
+    Result resumed = run({"--resume", "."});
+    EXPECT_EQ(resumed.status, 0);
+    EXPECT_EQ(countLines(readFile("popSize.txt")), 501);
+    EXPECT_EQ(nlohmann::json::parse(readFile("run.json"))["status"], "completed");
+}
+
+TEST_F(Interruption, OptionMistakesNameTheOption) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--checkpoint-every", "5x", "model.txt"},
+         "--checkpoint-every 5x: expected a duration such as 90s, 30m or 2h (0: only when a signal ends the run)\n"},
+        {{"--resume", ".", "--seed", "3"}, "--resume .: --seed cannot be given; the run goes on as it was started\n"},
+        {{"--resume", ".", "--set", "FLOW=1"},
+         "--resume .: --set cannot be given; the run goes on as it was started\n"},
+    };
+    writeFile("model.txt", kChemostat);
+    for (const Case& c : cases) {
+        Result result = run(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_FALSE(exists("log.txt"));
+    }
+    Result none = run({"--resume", "."});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "Cannot resume from the checkpoint ./checkpoint.bin: No such file or directory\n");
 }
 
 // Starts the binary in the scratch directory without waiting for it.

@@ -5,13 +5,14 @@ the bytes of the same run uninterrupted.
     interruption.py --binary B --plugins DIR ID
 
 For model ID of models.tsv (capped as the golden test caps it) the run is
-done once without interruption; then it is interrupted by SIGTERM as the
-first iteration completes, in the middle of the first swap period, just
-before the first swap and inside the second iteration command (when there
-is one), each time resumed with --resume; and it is killed by SIGKILL some
-iterations after a periodic checkpoint and resumed. Every file of every
-resumed run must equal the uninterrupted run's, byte for byte, with the
-elapsed-time line and the manifest's times and command line aside.
+done once without interruption. Then, in a second directory, it is
+interrupted by SIGTERM as the first iteration completes, resumed with
+--resume and interrupted again in the middle of the first swap period, then
+just before the first swap and inside the second iteration command (when
+there is one); then killed by SIGKILL some iterations after a periodic
+checkpoint, and resumed to its end. Every file must equal the uninterrupted
+run's, byte for byte, with the elapsed-time line and the manifest's times
+and command line aside.
 
 The interruptions are injected through the program's test-only environment
 variables MICROCOSM_TEST_SIGNAL_AT and MICROCOSM_TEST_CHECKPOINT_AT, so that
@@ -105,50 +106,49 @@ def check(ident, binary, plugins):
         whole = model.run(whole_dir, model.start_args())
         expected = outputs(whole_dir)
         total = int(json.loads((whole_dir / "run.json").read_text())["iterations"])
-        swaps = [int(n) for n in SWAP_LINE.findall(whole.stdout.decode(errors="replace")) if int(n) > 0]
         if total == 0:
             print(f"{ident}: no iteration to interrupt")
             return 0
+        swaps = [int(n) for n in SWAP_LINE.findall(whole.stdout.decode(errors="replace")) if int(n) > 0]
         period = swaps[0] if swaps else total
         # The same run: a model that draws its seed from the clock gets the
         # whole run's seed on the command line.
         start = model.start_args()
         if b"drawn from the clock" in (whole_dir / "log.txt").read_bytes():
             start += ["--seed", str(json.loads((whole_dir / "run.json").read_text())["seed"])]
-        # Interruption points: (name, iteration, extra environment).
-        points = {("first iteration", 1), ("middle of a swap period", max(1, period // 2)),
-                  ("just before a swap", period)}
+
+        # One run directory goes through every interruption in turn, each
+        # resumed run interrupted again at the next point, so that the test
+        # costs about two runs of the model whatever the number of points.
+        points = {1: "the first iteration", max(1, period // 2): "the middle of a swap period",
+                  period: "just before a swap"}
         if len(model.counts) > 1 and model.counts[0] < total:
-            points.add(("inside the second command", min(total, model.counts[0] + max(1, model.counts[1] // 2))))
-        cases = [(f"SIGTERM at {at} ({name})", {"MICROCOSM_TEST_SIGNAL_AT": str(at)}, 128 + signal.SIGTERM)
-                 for name, at in sorted(points, key=lambda p: p[1]) if at <= total]
+            points.setdefault(min(total, model.counts[0] + max(1, model.counts[1] // 2)), "inside the second command")
+        steps = [(f"SIGTERM at {at} ({name})", {"MICROCOSM_TEST_SIGNAL_AT": str(at)}, 128 + signal.SIGTERM)
+                 for at, name in sorted(points.items()) if at <= total]
         # A periodic checkpoint, then SIGKILL after a swap has appended more.
-        checkpoint_at = max(1, period // 2)
+        checkpoint_at = max(points) + max(1, period // 2)
         kill_at = min(total, checkpoint_at + period)
-        if kill_at > checkpoint_at:
-            cases.append((f"SIGKILL at {kill_at} after a checkpoint at {checkpoint_at}",
+        if checkpoint_at < kill_at:
+            steps.append((f"SIGKILL at {kill_at} after a checkpoint at {checkpoint_at}",
                           {"MICROCOSM_TEST_CHECKPOINT_AT": str(checkpoint_at),
                            "MICROCOSM_TEST_SIGNAL_AT": f"{kill_at}:{int(signal.SIGKILL)}"}, -signal.SIGKILL))
-        failures = 0
-        for number, (name, env, status) in enumerate(cases):
-            run_dir = model.new_dir(f"case{number}")
-            stopped = model.run(run_dir, start, env)
-            problems = []
-            if stopped.returncode != status:
-                problems.append(f"interrupted run exited with {stopped.returncode}, expected {status}: "
-                                + stopped.stderr.decode(errors="replace")[-400:])
-            else:
-                resumed = model.run(run_dir, ["--resume", "."])
-                if resumed.returncode != whole.returncode:
-                    problems.append(f"resumed run exited with {resumed.returncode}, expected {whole.returncode}: "
-                                    + resumed.stderr.decode(errors="replace")[-400:])
-                problems += compare(expected, outputs(run_dir))
-            if problems:
-                failures += 1
-                print(f"{ident}: {name}: " + "; ".join(problems[:8]))
-            else:
-                print(f"{ident}: {name}: identical")
-        return 1 if failures else 0
+        steps.append(("resumed to the end", {}, whole.returncode))
+
+        run_dir = model.new_dir("interrupted")
+        for number, (name, env, status) in enumerate(steps):
+            done = model.run(run_dir, start if number == 0 else ["--resume", "."], env)
+            if done.returncode != status:
+                print(f"{ident}: {name}: exited with {done.returncode}, expected {status}: "
+                      + done.stderr.decode(errors="replace")[-400:])
+                return 1
+            print(f"{ident}: {name}: exit status {done.returncode}")
+        problems = compare(expected, outputs(run_dir))
+        if problems:
+            print(f"{ident}: the resumed run's files differ from the whole run's: " + "; ".join(problems[:8]))
+            return 1
+        print(f"{ident}: every file as in the run without interruption")
+        return 0
 
 
 def main():
