@@ -77,7 +77,8 @@ void OrvProcessor3D::writeCheckpoint(const ScriptPosition& next) {
         lattice->save(archive);
         history->save(archive);
     }
-    if (std::optional<std::string> problem = writeCheckpointFile(kCheckpointFile, options.checkpointRun, body.str()))
+    if (std::optional<std::string> problem =
+            writeCheckpointFile(kCheckpointFile, options.checkpointRun, std::move(body).str()))
         throw OutputStop("the checkpoint cannot be written: " + *problem);
 }
 
@@ -106,17 +107,23 @@ std::size_t OrvProcessor3D::resumeFromCheckpoint() {
     }
     resetStatisticsWarnings();
 
-    std::istringstream in(*options.resumeState);
-    cereal::BinaryInputArchive archive(in);
     std::vector<OutputRecord> outputs;
     ScriptPosition position;
-    RandomGenerator::State random;
-    archive(outputs);
-    archive(position, stepCounter, growth, runParameters, parameters, region, random);
-    RandomGenerator::restore(random);
-    declaredCommunity.load(archive, [this](int64_t number) { return lattice->cellOfNumber(number); });
-    lattice->load(archive);
-    history->load(archive);
+    try {
+        std::istringstream in(*options.resumeState);
+        cereal::BinaryInputArchive archive(in);
+        RandomGenerator::State random;
+        archive(outputs);
+        archive(position, stepCounter, growth, runParameters, parameters, region, random);
+        RandomGenerator::restore(random);
+        declaredCommunity.load(archive, [this](int64_t number) { return lattice->cellOfNumber(number); });
+        lattice->load(archive);
+        history->load(archive);
+    } catch (const std::exception& mismatch) {
+        // The header matched, so the body was written for this script by
+        // this program; a body that still does not fit is a fault to report.
+        throw OutputStop(std::string("the checkpoint does not fit the model the script builds: ") + mismatch.what());
+    }
     options.resumeState.reset();
 
     if (std::optional<std::string> problem = restoreOutputs(outputs))

@@ -21,7 +21,7 @@ constexpr const char* kLockFile = ".microcosm.lock";
 constexpr const char* kStatisticsDirectory = "statistics";
 constexpr const char* kOutputFiles[] = {"log.txt",         "run.json",   "run.json.tmp",   "popSize.txt",
                                         "dump.substr.txt", "events.txt", "events.txt.tmp", "popCodes.txt",
-                                        "popCodes.txt.tmp"};
+                                        "popCodes.txt.tmp", "checkpoint.bin", "checkpoint.bin.tmp"};
 constexpr const char* kFitnessViewPrefix = "fitnessView_";
 
 // Only a file where the run writes a file, and a directory where it makes
@@ -105,7 +105,7 @@ std::vector<std::string> runOutputFiles() {
     std::error_code error;
     const auto keep = [&files](const fs::path& path) {
         const std::string name = path.filename().string();
-        if (name == "run.json" || name.ends_with(".tmp")) return;
+        if (name == "run.json" || name == "checkpoint.bin" || name.ends_with(".tmp")) return;
         files.push_back(path.lexically_relative(".").generic_string());
     };
     for (const fs::directory_entry& entry : fs::directory_iterator(".", error)) {
