@@ -6,7 +6,7 @@ MICROCOSM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # Packages every build needs.
 MICROCOSM_PACKAGES=(g++ cmake ninja-build make libboost-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libcli11-dev nlohmann-json3-dev libssl-dev libnetcdf-dev python3 python3-matplotlib
+  libbenchmark-dev libcli11-dev nlohmann-json3-dev libssl-dev libcereal-dev libnetcdf-dev python3 python3-matplotlib
   python3-xarray python3-netcdf4 python3-pandas parallel help2man)
 # The test of the installation reads the manual page and builds a plug-in with
 # the pkg-config flags; the Debian package (cpack -G DEB) needs dpkg-shlibdeps.

@@ -13,4 +13,9 @@ struct GrowthContext {
     int populationIndex = 0;
     // CCONS_NSP of the population being grown.
     double nsCapacity = 10000000;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(growthCounter, populationIndex, nsCapacity);
+    }
 };

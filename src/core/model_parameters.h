@@ -25,12 +25,22 @@ struct PenaltyParameters {
     float n = 10;
     float maxLevel = 0.3f;
     int maxGenes = 30;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(k, n, maxLevel, maxGenes);
+    }
 };
 
 // Saturation constant and its share of the Liebig strategy.
 struct LiebigParameters {
     double k = 5;
     double c = 0.8;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(k, c);
+    }
 };
 
 // The semi-inhibitory strategy: S genes on substrates below `activators`
@@ -39,12 +49,22 @@ struct LiebigParameters {
 struct SemiInhibitoryParameters {
     int activators = 1;
     int inhibitors = 1;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(activators, inhibitors);
+    }
 };
 
 // Mean and dispersion of a Beta draw of a gene-run length.
 struct BetaShape {
     float mean = 0;
     float dispersion = 0;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(mean, dispersion);
+    }
 };
 
 // The run-length draws of gene transfer and gene loss, one shape per gene
@@ -53,6 +73,11 @@ struct BetaDrawParameters {
     BetaShape ns{0.0f, 0.1f};
     BetaShape ss{0.5f, 0.2f};
     BetaShape sp{0.5f, 0.2f};
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(ns, ss, sp);
+    }
 };
 
 // Constants of the Merva-Tolkash growth curve; x0 also changes during a run
@@ -65,6 +90,11 @@ struct MervaTolkashParameters {
     double c5 = 21;
     double x0 = 100;
     double sigmaX = 1;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(c1, c2, c3, c4, c5, x0, sigmaX);
+    }
 };
 
 struct ModelParameters {
@@ -80,4 +110,9 @@ struct ModelParameters {
 
     bool genotypeModel() const { return modelType == kGenotypeModel; }
     bool spectraModel() const { return modelType == kSpectraModel; }
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(modelType, mutationDensity, penalty, liebig, semiInhibitory, beta, mervaTolkash);
+    }
 };

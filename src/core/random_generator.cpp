@@ -42,6 +42,11 @@ void RandomGenerator::reseedFromClock(unsigned offset) {
     seed(static_cast<unsigned>(base + offset));
 }
 
+void RandomGenerator::reseedForGrowth() {
+    reseedFromClock(lastGrowthDraw_);
+    lastGrowthDraw_ = static_cast<unsigned>(draw());
+}
+
 void RandomGenerator::useScriptSeed(uint64_t value) {
     scriptSeed_ = value;
     reseedCount_ = 0;
@@ -49,3 +54,12 @@ void RandomGenerator::useScriptSeed(uint64_t value) {
 }
 
 std::optional<uint64_t> RandomGenerator::scriptSeed() { return scriptSeed_; }
+
+RandomGenerator::State RandomGenerator::state() { return State{state_, scriptSeed_, reseedCount_, lastGrowthDraw_}; }
+
+void RandomGenerator::restore(const State& state) {
+    state_ = state.state;
+    scriptSeed_ = state.scriptSeed;
+    reseedCount_ = state.reseedCount;
+    lastGrowthDraw_ = state.lastGrowthDraw;
+}

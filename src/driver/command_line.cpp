@@ -39,7 +39,7 @@ namespace {
 
 // The values of the options as written, before they are checked.
 struct RawOptions {
-    std::string modelType, outputDir, pluginDir, seed, output;
+    std::string modelType, outputDir, pluginDir, seed, output, resume, checkpointEvery;
 };
 
 // Every option of the program, bound to `options` and `raw`.
@@ -70,6 +70,14 @@ void describeOptions(CLI::App& app, ProgramOptions& options, RawOptions& raw, co
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"text", "netcdf"}));
     app.add_flag("-q,--quiet", options.quiet, "No progress line and no \"swapping history\" lines");
+    app.add_option("--checkpoint-every", raw.checkpointEvery,
+                   "Write a checkpoint (checkpoint.bin) at the first iteration after every DURATION\n"
+                   "(90s, 30m, 2h or seconds; 0: only when a signal ends the run)")
+        ->type_name("DURATION");
+    app.add_option("--resume", raw.resume,
+                   "Go on from the checkpoint in DIR, the directory of an interrupted run; the script,\n"
+                   "model type, overrides, seed and output format are those of that run")
+        ->type_name("DIR");
 }
 
 } // namespace
@@ -118,6 +126,50 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
             return result;
         }
     }
+    if (app.count("--checkpoint-every") > 0) {
+        options.checkpointEvery = parseDuration(raw.checkpointEvery);
+        if (!options.checkpointEvery) {
+            err << "--checkpoint-every " << raw.checkpointEvery
+                << ": expected a duration such as 90s, 30m or 2h (0: only when a signal ends the run)" << std::endl;
+            result.exitStatus = kExitScriptStop;
+            return result;
+        }
+    }
+    if (app.count("--resume") > 0) {
+        // The run goes on as it was started: nothing may start it otherwise.
+        for (const char* started : {"MODELTYPE", "--output-dir", "--set", "--seed", "--check", "--output"}) {
+            if (app.count(started) == 0) continue;
+            err << "--resume " << raw.resume << ": " << started
+                << " cannot be given; the run goes on as it was started" << std::endl;
+            result.exitStatus = kExitScriptStop;
+            return result;
+        }
+        options.resume = true;
+        options.resumeDir = raw.resume;
+        // Without a script, the one the run was started with.
+        if (app.count("SCRIPT") == 0) options.script.clear();
+    }
     result.options = std::move(options);
     return result;
+}
+
+std::optional<std::chrono::seconds> parseDuration(const std::string& text) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc()) return std::nullopt;
+    uint64_t unit = 1;
+    if (stop != end) {
+        if (stop + 1 != end) return std::nullopt;
+        switch (*stop) {
+        case 's': unit = 1; break;
+        case 'm': unit = 60; break;
+        case 'h': unit = 3600; break;
+        default: return std::nullopt;
+        }
+    }
+    // Ten years at most: anything longer means never.
+    constexpr uint64_t kLongest = 10ull * 365 * 24 * 3600;
+    if (value > kLongest / unit) return std::nullopt;
+    return std::chrono::seconds(static_cast<std::chrono::seconds::rep>(value * unit));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -31,8 +32,14 @@ struct ProgramOptions {
     // --output: text files per cell (default) or one NetCDF file.
     OutputFormat output = OutputFormat::Text;
     // Keep what an earlier run wrote into the directory (a run that goes on
-    // from where an earlier one stopped; nothing on the command line sets it yet).
+    // from where an earlier one stopped).
     bool resume = false;
+    // --resume DIR: go on from the checkpoint in DIR (the run's directory).
+    std::optional<std::filesystem::path> resumeDir;
+    // --checkpoint-every: the period of checkpoints (0: only on signals).
+    std::optional<std::chrono::seconds> checkpointEvery;
+    // The clock's seed of the run a resumed run goes on from.
+    std::optional<uint64_t> clockSeed;
 };
 
 // The outcome of reading the command line: either options to run with, or an
@@ -52,3 +59,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
 // The model type argument, read like "%d": leading blanks, an optional sign and
 // decimal digits; a text that does not start with a number gives 0.
 int parseModelType(const char* text);
+
+// A duration of the command line: a whole number with an optional unit, s
+// (the default), m or h: "90", "90s", "30m", "2h". None for anything else.
+std::optional<std::chrono::seconds> parseDuration(const std::string& text);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iostream>
 
-ErrorLog::ErrorLog(const std::string& path) : previous_(std::cerr.rdbuf()), console_(previous_) {
+ErrorLog::ErrorLog(const std::string& path, bool append) : previous_(std::cerr.rdbuf()), console_(previous_) {
     errno = 0;
-    file_.open(path, std::ios::out | std::ios::trunc);
+    file_.open(path, append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
     if (!file_.is_open()) {
         openError_ = errno != 0 ? std::strerror(errno) : "unknown error";
         return;
@@ -23,4 +23,11 @@ void ErrorLog::close() {
     std::cerr.rdbuf(previous_);
     file_.close();
     open_ = false;
+}
+
+SilencedConsole::SilencedConsole() : error_(std::cerr.rdbuf(&nothing_)), output_(std::cout.rdbuf(&nothing_)) {}
+
+SilencedConsole::~SilencedConsole() {
+    std::cerr.rdbuf(error_);
+    std::cout.rdbuf(output_);
 }

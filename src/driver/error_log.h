@@ -11,7 +11,8 @@
 // why through openError().
 class ErrorLog {
 public:
-    explicit ErrorLog(const std::string& path);
+    // A resumed run appends to the log of the run it goes on from.
+    explicit ErrorLog(const std::string& path, bool append = false);
     ~ErrorLog();
     ErrorLog(const ErrorLog&) = delete;
     ErrorLog& operator=(const ErrorLog&) = delete;
@@ -31,4 +32,23 @@ private:
     std::streambuf* previous_ = nullptr;
     std::ostream console_;
     bool open_ = false;
+};
+
+// While it lives, the error stream and standard output say nothing: a
+// resumed run rebuilds its model from the script without repeating the
+// messages the run it goes on from wrote at the time.
+class SilencedConsole {
+public:
+    SilencedConsole();
+    ~SilencedConsole();
+    SilencedConsole(const SilencedConsole&) = delete;
+    SilencedConsole& operator=(const SilencedConsole&) = delete;
+
+private:
+    struct Nothing : std::streambuf {
+        int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    };
+    Nothing nothing_;
+    std::streambuf* error_;
+    std::streambuf* output_;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,17 @@ int64_t truncatedPeriod(float probability) { return boundedPeriod(1.0 / static_c
 bool isProbability(float value) { return value >= 0 && value <= 1; }
 
 } // namespace
+
+void OrvProcessor3D::afterIteration(uint64_t done, uint64_t count) {
+    atBoundary(done < count ? ScriptPosition{currentLine_, done, true} : ScriptPosition{currentLine_ + 1, 0, false},
+               true);
+}
+
+uint64_t OrvProcessor3D::firstIteration() {
+    const uint64_t first = resumedIterations_.value_or(0);
+    resumedIterations_.reset();
+    return first;
+}
 
 uint64_t OrvProcessor3D::swapPeriod() const {
     // The history swaps to disk at least every 1000 and at most every 100
@@ -68,7 +80,7 @@ void OrvProcessor3D::iterate(uint64_t count) {
     requireSupportedModelType(parameters.modelType);
     const uint64_t period = swapPeriod();
     ProgressLine progress("ITERATE", count, !options.quiet);
-    for (uint64_t i = 0; i < count; ++i) {
+    for (uint64_t i = firstIteration(); i < count; ++i) {
         if (i % period == 0) {
             progress.hide(); // the swap prints on the console
             swapHistory();
@@ -77,6 +89,7 @@ void OrvProcessor3D::iterate(uint64_t count) {
         stepLattice();
         postStep();
         progress.advance(i + 1);
+        afterIteration(i + 1, count);
     }
 }
 
@@ -97,7 +110,9 @@ void OrvProcessor3D::drawGeneticEvents(const CellCoordinates& at, const ModelCon
 
 void OrvProcessor3D::iterateStochastic(uint64_t count) {
     if (limits_.iterations) count = limits_.iterations(*this, count);
-    RandomGenerator::reseedFromClock();
+    // A resumed command has drawn its seed already: the checkpoint holds the
+    // generator as it was.
+    if (!resumedIterations_) RandomGenerator::reseedFromClock();
     if (count == 0 || !lattice) return;
     requireSupportedModelType(parameters.modelType);
     const float mutationProbability = runParameters.mutationProbability;
@@ -116,7 +131,7 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
         hgtProbability == 0 ? -1 : boundedPeriod(std::ceil(1.0 / static_cast<double>(hgtProbability)));
     const uint64_t period = swapPeriod();
     ProgressLine progress("S_ITERATE", count, !options.quiet);
-    for (uint64_t i = 0; i < count; ++i) {
+    for (uint64_t i = firstIteration(); i < count; ++i) {
         if (i % period == 0) {
             progress.hide(); // the swap prints on the console
             swapHistory();
@@ -129,5 +144,6 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
         stepLattice();
         postStep();
         progress.advance(i + 1);
+        afterIteration(i + 1, count);
     }
 }

@@ -55,8 +55,11 @@ RunOutcome OrvProcessor3D::runScript() {
     RandomGenerator::useScriptSeed(options.seed.value_or(options.clockSeed));
 
     // A check leaves the log of an earlier run alone: its messages go to the console.
+    // A resumed run opens its log once the files are cut back to the checkpoint.
     std::optional<ErrorLog> log;
-    if (!options.checkOnly) {
+    std::optional<SilencedConsole> silence;
+    if (options.resumeState) silence.emplace();
+    if (!options.checkOnly && !options.resumeState) {
         log.emplace("log.txt");
         if (!log->isOpen()) {
             // Without its log a run would lose every message: it does not start.
@@ -84,6 +87,18 @@ RunOutcome OrvProcessor3D::runScript() {
                     std::cerr << "Random seed " << options.clockSeed << " drawn from the clock (repeat the run with --seed "
                               << options.clockSeed << ")" << std::endl;
                 stepCounter = 1;
+                if (options.resumeState) {
+                    index = resumeFromCheckpoint();
+                    silence.reset();
+                    log.emplace("log.txt", true);
+                    if (!log->isOpen()) {
+                        stopMessage = "Cannot write the log log.txt: " + log->openError();
+                        std::cerr << stopMessage << std::endl;
+                        return RunOutcome::OutputFailed;
+                    }
+                    if (history) history->setQuiet(options.quiet);
+                    break;
+                }
                 initModel();
                 stopOnUnwritableOutput();
                 if (history) history->setQuiet(options.quiet);
@@ -96,7 +111,25 @@ RunOutcome OrvProcessor3D::runScript() {
             }
             parseDeclaration(index);
         }
-        for (; index < lines.size(); ++index) executeCommand(index);
+        for (; index < lines.size(); ++index) {
+            currentLine_ = index;
+            atBoundary(ScriptPosition{index, 0, false}, false);
+            executeCommand(index);
+        }
+    } catch (const RunInterrupted& interruption) {
+        // The iteration in progress has completed; what the history holds
+        // goes to disk as at any swap, so that every file is whole up to it.
+        restoreDefaultInterruptAction();
+        interruptedBy = interruption.signal;
+        report("Run interrupted by " + signalName(interruption.signal) + " after iteration " +
+               std::to_string(iterationsDone()));
+        try {
+            swapHistory();
+        } catch (const OutputStop& lost) {
+            report(outputLost(lost));
+            return RunOutcome::OutputFailed;
+        }
+        return RunOutcome::Interrupted;
     } catch (const OutputStop& lost) {
         report(outputLost(lost));
         return RunOutcome::OutputFailed;

@@ -4,7 +4,9 @@
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
 #include "core/script_stop.h"
+#include "driver/checkpoint_file.h"
 #include "driver/distributions.h"
+#include "driver/interruption.h"
 #include "driver/run_parameters.h"
 #include "driver/script_declarations.h"
 #include "history/history_output.h"
@@ -13,6 +15,7 @@
 #include "space/lattice.h"
 #include "space/model_context.h"
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <cstdint>
@@ -33,6 +36,7 @@ enum class RunOutcome {
     StoppedAtLine, // a line could not be interpreted; the run ended there
     Checked,       // --check: the model was built and reported, nothing ran
     OutputFailed,  // the log or a statistics file could not be written; the run ended there
+    Interrupted,   // a signal asked the run to end; it ended at an iteration boundary
 };
 
 // What the command line asks of a run besides the script.
@@ -56,6 +60,28 @@ struct RunOptions {
     // the files that describe the run.
     OutputFormat output = OutputFormat::Text;
     std::string scriptText;
+    // Test-only hooks (signals, checkpoints at given iterations).
+    TestHooks testHooks;
+    // --checkpoint-every: a checkpoint at the first iteration boundary after
+    // each period (0: only when a signal ends the run); none when absent.
+    std::optional<std::chrono::seconds> checkpointEvery;
+    // How the run was started, written into every checkpoint.
+    CheckpointRun checkpointRun;
+    // --resume: the body of the checkpoint the run goes on from.
+    std::optional<std::string> resumeState;
+};
+
+// Where a run stands in its script: the command line to run next or, while
+// an iteration command is under way, its line and the iterations it has done.
+struct ScriptPosition {
+    uint64_t line = 0;
+    uint64_t done = 0;
+    bool inside = false;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(line, done, inside);
+    }
 };
 
 // Bounds on the work of a run, for callers that must not run every script to
@@ -99,6 +125,8 @@ public:
     uint64_t iterationsDone() const { return stepCounter > 1 ? static_cast<uint64_t>(stepCounter - 1) : 0; }
     // The message that stopped the run, if one did.
     std::string stopMessage;
+    // The signal that ended the run early (Interrupted), 0 otherwise.
+    int interruptedBy = 0;
     // Builds the model at "end declare".
     void initModel();
     // ITERATE: `count` iterations of every cell step, the lattice step and
@@ -187,6 +215,22 @@ private:
     void noteDistributionLine(char kind, std::size_t item, std::size_t line);
     void finishItemNames(bool distributionSeen, std::size_t item, const char* suffix);
 
+    // At an iteration boundary, with `next` the place in the script where
+    // the run goes on: writes a checkpoint when one is due, and ends the run
+    // (RunInterrupted, after a checkpoint) when a signal asked for it.
+    // `iterationDone` is false between commands.
+    void atBoundary(const ScriptPosition& next, bool iterationDone);
+    // After an iteration of a command of `count` iterations, `done` of them done.
+    void afterIteration(uint64_t done, uint64_t count);
+    // Writes checkpoint.bin: the model's state, the history held since the
+    // last swap, the place `next` and the length of every file the run appends.
+    void writeCheckpoint(const ScriptPosition& next);
+    // --resume: builds the model from the script's declarations away from the
+    // run's files, puts the checkpoint's state in place, cuts the files back
+    // and returns the script line the run goes on at.
+    std::size_t resumeFromCheckpoint();
+    // The iteration a resumed command starts at (0 for a command that starts).
+    uint64_t firstIteration();
     // Every this many iterations of a command the history goes to disk.
     uint64_t swapPeriod() const;
     // Adds to the registry a copy of every population a cell step reported new.
@@ -205,6 +249,12 @@ private:
     void buildCells();
 
     RunLimits limits_;
+    // The command line being run.
+    std::size_t currentLine_ = 0;
+    // The iterations the command at the resumed line has done already.
+    std::optional<uint64_t> resumedIterations_;
+    std::chrono::steady_clock::time_point lastCheckpoint_ = std::chrono::steady_clock::now();
+    bool checkpointRefusalNoted_ = false;
     // The lattice step's parameters, refreshed by every ITERATE and S_ITERATE.
     LatticeStepParameters stepParameters_;
 };

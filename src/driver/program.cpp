@@ -1,7 +1,9 @@
 #include "driver/program.h"
 
 #include "core/utc_time.h"
+#include "driver/checkpoint_file.h"
 #include "driver/command_line.h"
+#include "driver/interruption.h"
 #include "driver/orv_processor.h"
 #include "driver/overrides.h"
 #include "driver/run_directory.h"
@@ -78,11 +80,14 @@ uint64_t clockSeed() {
 }
 
 const char* statusName(RunOutcome outcome) {
+    if (outcome == RunOutcome::Interrupted) return "interrupted";
     return outcome == RunOutcome::Finished ? "completed" : "stopped";
 }
 
-int exitStatus(RunOutcome outcome) {
+// A run ended by a signal reports it like a process the signal killed.
+int exitStatus(RunOutcome outcome, int signal = 0) {
     switch (outcome) {
+    case RunOutcome::Interrupted: return 128 + signal;
     case RunOutcome::Finished:
     case RunOutcome::Checked: return kExitCompleted;
     case RunOutcome::NoDeclare:
@@ -170,10 +175,48 @@ std::optional<int> prepareRun(const ProgramOptions& options, PreparedRun& run) {
     return std::nullopt;
 }
 
+// --resume: reads the checkpoint and checks it, its script and the run's
+// files before anything in the directory changes; on success the options
+// are those the run was started with, the working directory is the run's.
+std::optional<int> prepareResume(ProgramOptions& options, std::string& state) {
+    const fs::path path = *options.resumeDir / kCheckpointFile;
+    const auto refuse = [&path](const std::string& reason) {
+        std::cerr << "Cannot resume from the checkpoint " << path.string() << ": " << reason << std::endl;
+        return kExitFileError;
+    };
+    CheckpointContents checkpoint = readCheckpointFile(path.string());
+    if (checkpoint.refusal) return refuse(*checkpoint.refusal);
+    const CheckpointRun& started = checkpoint.run;
+    std::error_code error;
+    const fs::path scriptPath = options.script.empty() ? fs::path(started.scriptPath) : fs::absolute(options.script, error);
+    const ScriptFile script = readScriptFile(scriptPath, scriptPath.string());
+    if (!script.problem.empty()) return refuse(script.problem);
+    if (sha256Hex(script.bytes) != started.scriptSha256)
+        return refuse("it was written by a run of another script (" + scriptPath.string() +
+                      " is not the script the run was started with)");
+    if (::chdir(options.resumeDir->c_str()) != 0) return refuse(std::strerror(errno));
+    try {
+        if (std::optional<std::string> problem = checkOutputs(outputRecordsOf(checkpoint.body)))
+            return refuse(*problem);
+    } catch (const std::exception&) {
+        return refuse("it is damaged (its contents cannot be read)");
+    }
+    options.outputDir.reset();
+    options.script = scriptPath.string();
+    options.modelType = started.modelType;
+    options.overrides = started.overrides;
+    options.seed = started.seed;
+    options.output = started.netcdf ? OutputFormat::NetCdf : OutputFormat::Text;
+    options.quiet = options.quiet || started.quiet;
+    options.clockSeed = started.clockSeed;
+    state = std::move(checkpoint.body);
+    return std::nullopt;
+}
+
 void configure(OrvProcessor3D& processor, const ProgramOptions& options, PreparedRun& run) {
     processor.parameters.modelType = options.modelType;
     processor.options.seed = options.seed;
-    processor.options.clockSeed = clockSeed();
+    processor.options.clockSeed = options.clockSeed ? *options.clockSeed : clockSeed();
     processor.options.overrides = options.overrides;
     processor.options.overrideLines = std::move(run.overrideLines);
     processor.options.quiet = options.quiet;
@@ -181,6 +224,17 @@ void configure(OrvProcessor3D& processor, const ProgramOptions& options, Prepare
     processor.options.output = options.output;
     processor.options.scriptText = run.scriptBytes;
     processor.options.notes = std::move(run.notes);
+    processor.options.testHooks = TestHooks::fromEnvironment();
+    processor.options.checkpointEvery = options.checkpointEvery;
+    CheckpointRun& started = processor.options.checkpointRun;
+    started.scriptPath = run.scriptPath.string();
+    started.scriptSha256 = sha256Hex(run.scriptBytes);
+    started.modelType = options.modelType;
+    started.overrides = options.overrides;
+    started.seed = options.seed;
+    started.clockSeed = processor.options.clockSeed;
+    started.netcdf = options.output == OutputFormat::NetCdf;
+    started.quiet = options.quiet;
     processor.lines = std::move(run.lines);
 }
 
@@ -211,7 +265,7 @@ int runWithManifest(OrvProcessor3D& processor, int argc, char** argv, const Prog
         std::cerr << "Cannot write the run manifest " << *problem << std::endl;
         return kExitFileError;
     }
-    return exitStatus(outcome);
+    return exitStatus(outcome, processor.interruptedBy);
 }
 
 } // namespace
@@ -220,11 +274,18 @@ int runProgram(int argc, char** argv) {
     // A run's product is its files: a closed standard output (a pipe into
     // "head", a terminal that went away) must not end it.
     std::signal(SIGPIPE, SIG_IGN);
-    const CommandLine commandLine = parseCommandLine(argc, argv, std::cout, std::cerr);
+    CommandLine commandLine = parseCommandLine(argc, argv, std::cout, std::cerr);
     if (!commandLine.options) return commandLine.exitStatus;
-    const ProgramOptions& options = *commandLine.options;
+    ProgramOptions& options = *commandLine.options;
 
     const auto start = std::chrono::steady_clock::now();
+    std::string resumeState;
+    if (options.resume && options.resumeDir) {
+        if (const std::optional<int> refused = prepareResume(options, resumeState)) {
+            printElapsed(start);
+            return *refused;
+        }
+    }
     PreparedRun run;
     if (const std::optional<int> failed = prepareRun(options, run)) {
         printElapsed(start);
@@ -236,8 +297,10 @@ int runProgram(int argc, char** argv) {
     // Plug-ins read the parameters of this run.
     publishParametersToPlugins(&processor.parameters);
     configure(processor, options, run);
+    if (options.resume && options.resumeDir) processor.options.resumeState = std::move(resumeState);
     // A check writes nothing, not even the manifest or the elapsed time.
     if (options.check) return exitStatus(processor.runScript());
+    installInterruptionHandlers();
 
     const int status = runWithManifest(processor, argc, argv, options, run);
     printElapsed(start);

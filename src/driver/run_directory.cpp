@@ -19,8 +19,9 @@ constexpr const char* kLockFile = ".microcosm.lock";
 // What a run writes at the top of its directory: one directory, and files
 // with these names or with names that start with the fitness-view prefix.
 constexpr const char* kStatisticsDirectory = "statistics";
-constexpr const char* kOutputFiles[] = {"log.txt",         "run.json",   "run.json.tmp", "popSize.txt",
-                                        "dump.substr.txt", "events.txt", "popCodes.txt"};
+constexpr const char* kOutputFiles[] = {"log.txt",         "run.json",   "run.json.tmp",   "popSize.txt",
+                                        "dump.substr.txt", "events.txt", "events.txt.tmp", "popCodes.txt",
+                                        "popCodes.txt.tmp", "checkpoint.bin", "checkpoint.bin.tmp"};
 constexpr const char* kFitnessViewPrefix = "fitnessView_";
 
 // Only a file where the run writes a file, and a directory where it makes
@@ -97,4 +98,25 @@ EarlierOutputs removeEarlierOutputs(const std::vector<fs::path>& inputs) {
         outputs.removed.push_back(name);
     }
     return outputs;
+}
+
+std::vector<std::string> runOutputFiles() {
+    std::vector<std::string> files;
+    std::error_code error;
+    const auto keep = [&files](const fs::path& path) {
+        const std::string name = path.filename().string();
+        if (name == "run.json" || name == "checkpoint.bin" || name.ends_with(".tmp")) return;
+        files.push_back(path.lexically_relative(".").generic_string());
+    };
+    for (const fs::directory_entry& entry : fs::directory_iterator(".", error)) {
+        if (!isRunOutput(entry)) continue;
+        if (!entry.is_directory(error)) {
+            keep(entry.path());
+            continue;
+        }
+        for (const fs::directory_entry& inner : fs::recursive_directory_iterator(entry.path(), error))
+            if (inner.is_regular_file(error) && !inner.is_symlink(error)) keep(inner.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }

@@ -35,3 +35,8 @@ struct EarlierOutputs {
     std::optional<std::string> problem;
 };
 EarlierOutputs removeEarlierOutputs(const std::vector<std::filesystem::path>& inputs);
+
+// The files the run has written into the working directory so far (the
+// statistics tree and the files named as above, not the manifest, the
+// checkpoint or temporary files), as paths relative to it, sorted.
+std::vector<std::string> runOutputFiles();

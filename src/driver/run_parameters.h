@@ -35,4 +35,11 @@ struct RunParameters {
     }
     GroupChances transferChances() const { return {hgtNsProbability, hgtSsProbability, hgtSpProbability}; }
     GroupChances lossChances() const { return {glNsProbability, glSsProbability, glSpProbability}; }
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(flowX, flowY, flowZ, diffusionRate, antiviscosity, nsInflow, mutationProbability, hgtProbability,
+                hgtNsProbability, hgtSsProbability, hgtSpProbability, geneLossProbability, glNsProbability,
+                glSsProbability, glSpProbability);
+    }
 };

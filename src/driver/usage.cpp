@@ -21,6 +21,7 @@ std::string usageFooter(const std::string& installedDocs) {
         "  0    the script ran to its end (with --check: the script is sound)\n"
         "  1    a file could not be read or written: the script, the output directory or an output file\n"
         "  2    a script line, an override or the command line stopped the run\n"
+        "  128+N  signal N (SIGINT, SIGTERM, SIGUSR1) ended the run after a checkpoint; see --resume\n"
         "While ITERATE and S_ITERATE run, a terminal shows their progress on one line (not with --quiet).\n"
         "\n";
     text += installedDocs.empty() ? "Documentation (in the source tree):\n"
@@ -29,6 +30,7 @@ std::string usageFooter(const std::string& installedDocs) {
             "  docs/script-language.md      every declaration, block and command\n"
             "  docs/output-files.md         every file a run writes\n"
             "  docs/running-many-models.md  output directories, overrides, seeds, checks and manifests\n"
+            "  docs/checkpoints.md          signals, checkpoints, resuming, schedulers' time limits\n"
             "  docs/plugins.md              writing trophic and synthesis strategy plug-ins\n";
     if (installedDocs.empty()) {
         text += "Examples: examples/README.md lists one model per capability, run with\n"

@@ -9,6 +9,11 @@
 struct AlleleWeight {
     float value;
     double weight;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(value, weight);
+    }
 };
 
 using AlleleList = std::vector<AlleleWeight>;
@@ -37,6 +42,17 @@ public:
     // `scratch` is not used: the list is held as it is.
     const AlleleList& gene(std::size_t index, std::size_t geneIndex, AlleleList& scratch) const;
     void clear() { held_ = 0; }
+
+    // Only the held steps: the storage beyond them is reused scratch.
+    template <class Archive>
+    void save(Archive& archive) const {
+        archive(std::vector<StepSpectra>(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(held_)));
+    }
+    template <class Archive>
+    void load(Archive& archive) {
+        archive(steps_);
+        held_ = steps_.size();
+    }
 
 private:
     std::vector<StepSpectra> steps_;

@@ -31,6 +31,11 @@ public:
     }
     void clear();
 
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(sizes_, concentrations_, ends_);
+    }
+
 private:
     // Where the step's values end: its sizes in sizes_, its NS and then its
     // SS concentrations in concentrations_.
@@ -38,6 +43,11 @@ private:
         uint32_t sizes;
         uint32_t ns;
         uint32_t ss;
+
+        template <class Archive>
+        void serialize(Archive& archive) {
+            archive(sizes, ns, ss);
+        }
     };
     std::vector<double> sizes_;
     std::vector<float> concentrations_;

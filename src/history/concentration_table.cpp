@@ -69,7 +69,7 @@ bool knownValue(const std::vector<float>& known, float value) {
 }
 
 void rewrite(const std::string& path, const std::string& text) {
-    StatisticsFile file(path, StatisticsFile::Mode::Truncate);
+    StatisticsFile file(path, StatisticsFile::Mode::Replace);
     file.write(text);
 }
 

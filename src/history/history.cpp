@@ -1,5 +1,7 @@
 #include "history/history.h"
 
+#include "core/checkpoint_types.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -161,7 +163,7 @@ void OrvHistory3D::swapToDisk(long long step) {
 }
 
 void OrvHistory3D::writeEvents() const {
-    StatisticsFile file(statistics_paths::kEventsFile, StatisticsFile::Mode::Truncate);
+    StatisticsFile file(statistics_paths::kEventsFile, StatisticsFile::Mode::Replace);
     std::string text;
     for (const std::string& line : events_) {
         text += line;
@@ -171,7 +173,7 @@ void OrvHistory3D::writeEvents() const {
 }
 
 void OrvHistory3D::writePopulationCodes() const {
-    StatisticsFile file(statistics_paths::kPopCodesFile, StatisticsFile::Mode::Truncate);
+    StatisticsFile file(statistics_paths::kPopCodesFile, StatisticsFile::Mode::Replace);
     sources_.registry.printCodes(file.stream());
 }
 
@@ -217,4 +219,13 @@ unsigned& OrvHistory3D::cellRefreshMark(uint64_t x, uint64_t y, uint64_t z, std:
     std::vector<unsigned>& marks = cellRefreshMarks_[flat(x, y, z)];
     if (marks.size() <= position) marks.resize(position + 1, 0);
     return marks[position];
+}
+
+void OrvHistory3D::save(CheckpointWriter& archive) const {
+    archive(cells_, events_, eventSteps_, cellSpectra_, globalSpectra_, totals_, step_, cellRefreshMarks_);
+}
+
+void OrvHistory3D::load(CheckpointReader& archive) {
+    archive(cells_, events_, eventSteps_, cellSpectra_, globalSpectra_, totals_, step_, cellRefreshMarks_);
+    registryLookup_.invalidate();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/checkpoint_archive.h"
 #include "history/allele_spectra.h"
 #include "history/cell_history.h"
 #include "history/history_output.h"
@@ -89,6 +90,13 @@ public:
     // concentration tables were last created or widened; 0 for a population
     // that has none yet.
     unsigned& cellRefreshMark(uint64_t x, uint64_t y, uint64_t z, std::size_t position);
+
+    // What the history holds since its last swap and what it carries from
+    // one swap to the next, for a checkpoint. A history that writes run.nc
+    // cannot be saved yet (false).
+    bool canSave() const { return netcdf_ == nullptr; }
+    void save(CheckpointWriter& archive) const;
+    void load(CheckpointReader& archive);
 
 private:
     std::size_t flat(uint64_t x, uint64_t y, uint64_t z) const { return (x * sizeY_ + y) * sizeZ_ + z; }

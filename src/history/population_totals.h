@@ -14,6 +14,11 @@ public:
         values_.assign(rows * columns, 0.0);
     }
     void release() { reset(0, 0); }
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(rows_, columns_, values_);
+    }
     std::size_t rows() const { return rows_; }
     std::size_t columns() const { return columns_; }
     double* row(std::size_t r) { return values_.data() + r * columns_; }

@@ -43,19 +43,46 @@ std::optional<UnwritableOutput> firstUnwritable() { return firstFailure(); }
 
 void resetStatisticsWarnings() { firstFailure().reset(); }
 
-StatisticsFile::StatisticsFile(std::string path, Mode mode) : path_(std::move(path)) {
+void StatisticsFile::File::keep(bool failed) {
+    if (failed && error_ == 0) error_ = errno != 0 ? errno : EIO;
+}
+
+StatisticsFile::File::int_type StatisticsFile::File::overflow(int_type c) {
+    errno = 0;
+    const int_type result = std::filebuf::overflow(c);
+    keep(traits_type::eq_int_type(result, traits_type::eof()));
+    return result;
+}
+
+std::streamsize StatisticsFile::File::xsputn(const char_type* text, std::streamsize count) {
+    errno = 0;
+    const std::streamsize written = std::filebuf::xsputn(text, count);
+    keep(written < count);
+    return written;
+}
+
+int StatisticsFile::File::sync() {
+    errno = 0;
+    const int result = std::filebuf::sync();
+    keep(result != 0);
+    return result;
+}
+
+StatisticsFile::StatisticsFile(std::string path, Mode mode)
+    : path_(std::move(path)), writtenPath_(mode == Mode::Replace ? path_ + ".tmp" : path_),
+      replace_(mode == Mode::Replace) {
     struct stat status {};
     if (mode == Mode::Append && ::stat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode))
         lengthAtOpening_ = status.st_size;
     errno = 0;
-    out_.open(path_, mode == Mode::Append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+    buffer_.open(writtenPath_, mode == Mode::Append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
     int openError = errno;
-    open_ = out_.is_open();
+    open_ = buffer_.is_open();
     if (open_) return;
     if (openError == 0) {
         // The stream does not always leave the system's reason behind: ask
         // the system directly.
-        const int descriptor = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int descriptor = ::open(writtenPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (descriptor < 0) openError = errno;
         else ::close(descriptor);
     }
@@ -77,12 +104,25 @@ void StatisticsFile::close() {
     out_.flush();
     const bool flushed = out_.good();
     const int flushError = errno;
-    out_.close();
+    errno = 0;
+    const bool closed = buffer_.close() != nullptr;
     const int closeError = errno;
-    if (flushed && !out_.fail()) return;
-    int error = writeError_ != 0 ? writeError_ : flushError != 0 ? flushError : closeError;
+    if (flushed && closed) {
+        if (!replace_ || ::rename(writtenPath_.c_str(), path_.c_str()) == 0) return;
+        const int renameError = errno;
+        ::unlink(writtenPath_.c_str());
+        recordUnwritable(path_, systemReason(renameError));
+        return;
+    }
+    int error = buffer_.error() != 0 ? buffer_.error() : writeError_;
+    if (error == 0) error = flushError != 0 ? flushError : closeError;
     if (error == 0) error = likelyWriteError(path_);
     recordUnwritable(path_, systemReason(error));
+    // A replacement that failed leaves the old file as it was.
+    if (replace_) {
+        ::unlink(writtenPath_.c_str());
+        return;
+    }
     // Whatever part of this block reached the file goes again: the file ends
     // with the last line that was whole before.
     if (::truncate(path_.c_str(), lengthAtOpening_) != 0) {

@@ -11,9 +11,13 @@
 // one. What a failed write leaves behind is never a half-written line: the
 // file is cut back to the length it had when it was opened, so that an
 // appended block is there whole or not at all.
+//
+// A file that is rewritten whole at every swap (Replace) is written under a
+// temporary name and renamed over the old one when it is closed, so that a
+// run ended at any moment leaves either the old file or the new one.
 class StatisticsFile {
 public:
-    enum class Mode { Truncate, Append };
+    enum class Mode { Truncate, Append, Replace };
 
     StatisticsFile(std::string path, Mode mode);
     // Closes the file (see close()).
@@ -22,19 +26,40 @@ public:
     StatisticsFile& operator=(const StatisticsFile&) = delete;
 
     bool isOpen() const { return open_; }
-    std::ofstream& stream() { return out_; }
+    std::ostream& stream() { return out_; }
     void write(const std::string& text);
     // Flushes and closes; a failed write is recorded like a failed open, and
     // the file is cut back to its length at opening.
     void close();
 
 private:
+    // A file buffer that keeps the system's reason of its first failed
+    // write: writers use the stream directly, and by the time the file is
+    // closed the error number has long been overwritten.
+    class File : public std::filebuf {
+    public:
+        int error() const { return error_; }
+
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char_type* text, std::streamsize count) override;
+        int sync() override;
+
+    private:
+        void keep(bool failed);
+        int error_ = 0;
+    };
+
     std::string path_;
-    std::ofstream out_;
+    // Where the bytes go: the path itself, or its temporary name (Replace).
+    std::string writtenPath_;
+    File buffer_;
+    std::ostream out_{&buffer_};
     off_t lengthAtOpening_ = 0;
     // The system's reason for the first failed write, taken at once.
     int writeError_ = 0;
     bool open_ = false;
+    bool replace_ = false;
 };
 
 // A statistics file or directory that could not be written, with the

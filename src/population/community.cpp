@@ -1,5 +1,7 @@
 #include "population/community.h"
 
+#include "core/checkpoint_types.h"
+
 #include <iostream>
 #include <utility>
 
@@ -242,4 +244,47 @@ void Community::printCodes(std::ostream& out) const {
 void Community::setEnvironment(Environment* environment) {
     environment_ = environment;
     for (PolymorphPopulation* population : populations_) population->setEnvironment(environment);
+}
+
+void Community::save(CheckpointWriter& archive,
+                     const std::function<int64_t(const Environment*)>& cellNumber) const {
+    archive(static_cast<uint64_t>(populations_.size()));
+    for (const PolymorphPopulation* population : populations_) {
+        archive(population->getKind(), cellNumber(population->getEnvironment()));
+        population->save(archive);
+    }
+    archive(genomeIndex_);
+}
+
+void Community::load(CheckpointReader& archive, const std::function<Environment*(int64_t)>& cellAt) {
+    owned_.clear();
+    populations_.clear();
+    infected_.clear();
+    phages_.clear();
+    uint64_t count = 0;
+    archive(count);
+    for (uint64_t i = 0; i < count; ++i) {
+        int kind = 0;
+        int64_t cell = -1;
+        archive(kind, cell);
+        Environment* environment = cellAt(cell);
+        std::unique_ptr<PolymorphPopulation> population;
+        switch (kind) {
+        case InfectedPolymorphPopulation::KIND:
+            population = std::make_unique<InfectedPolymorphPopulation>(*parameters_, environment);
+            break;
+        case PhagePolymorphPopulation::KIND:
+            population = std::make_unique<PhagePolymorphPopulation>(*parameters_, environment);
+            break;
+        default: population = std::make_unique<PolymorphPopulation>(*parameters_, environment); break;
+        }
+        population->load(archive);
+        PolymorphPopulation* loaded = population.get();
+        if (kind == InfectedPolymorphPopulation::KIND)
+            infected_.push_back(static_cast<InfectedPolymorphPopulation*>(loaded));
+        if (kind == PhagePolymorphPopulation::KIND) phages_.push_back(static_cast<PhagePolymorphPopulation*>(loaded));
+        populations_.push_back(loaded);
+        owned_.push_back(std::move(population));
+    }
+    archive(genomeIndex_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/checkpoint_archive.h"
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
 #include "population/genetic_spectrum.h"
@@ -95,6 +98,13 @@ public:
     Environment* getEnvironment() const { return environment_; }
     // Also makes `environment` the environment of every population.
     void setEnvironment(Environment* environment);
+
+    // Every population with its kind and the cell it lives in (numbered by
+    // `cellNumber`, -1 for none), and the identifier index, for a checkpoint.
+    // load() replaces the populations with those saved; `cellAt` gives back
+    // the cell of a number.
+    void save(CheckpointWriter& archive, const std::function<int64_t(const Environment*)>& cellNumber) const;
+    void load(CheckpointReader& archive, const std::function<Environment*(int64_t)>& cellAt);
 
 private:
     // Appends an owned population: index, lists, identifier entry.

@@ -74,6 +74,8 @@ public:
     GeneticSpectrumVector(int number, std::vector<float> values, std::vector<float> frequencies, int type,
                           const std::string& name);
     // Copies keep the stored name as it is (no second "P").
+    // An empty gene, filled by a checkpoint.
+    GeneticSpectrumVector() : GeneticSpectrumVector(0, std::vector<float>{}, std::vector<float>{}, 0, "") {}
     GeneticSpectrumVector(const GeneticSpectrumVector&) = default;
     GeneticSpectrumVector& operator=(const GeneticSpectrumVector&) = default;
     GeneticSpectrumVector(GeneticSpectrumVector&&) noexcept = default;
@@ -113,6 +115,11 @@ public:
 
     // Replaces the spectrum by a single value with frequency 1.
     void makeMonomorphic(float value);
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(name_, type_, minValue_, maxValue_, tolerance_, number_, values_, frequencies_);
+    }
 
 private:
     std::vector<float> values_;

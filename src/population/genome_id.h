@@ -33,6 +33,11 @@ struct GenomeID {
 
     // "[ts 1]\t[ss 0]\t[n 3]\t..." as shown in community diagnostics.
     std::string toString() const;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(trophicStrategyId, synthesisStrategyId, nMask, sMask, pMask, iMask, vMask, chMask, text);
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const GenomeID& id);

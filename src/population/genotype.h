@@ -11,6 +11,11 @@
 struct Genotype {
     double size = 0;
     std::array<std::vector<float>, PopulationGenome::GROUP_COUNT> alleles;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(size, alleles);
+    }
 };
 
 using GenotypeList = std::vector<Genotype>;

@@ -1,5 +1,7 @@
 #include "population/growth_processor.h"
 
+#include "core/checkpoint_types.h"
+
 #include <algorithm>
 #include <iostream>
 #include <utility>
@@ -13,14 +15,7 @@
 
 namespace {
 
-// The draw made after the last reseed; the next growth step adds it to the
-// clock so that steps within one second do not repeat the same sequence.
-unsigned lastReseedDraw = 0;
-
-void reseed() {
-    RandomGenerator::reseedFromClock(lastReseedDraw);
-    lastReseedDraw = static_cast<unsigned>(RandomGenerator::draw());
-}
+void reseed() { RandomGenerator::reseedForGrowth(); }
 
 // Uptake over capacity; a population that may take nothing has taken nothing.
 void divideInto(std::vector<double>& out, const std::vector<double>& taken, double capacity) {
@@ -237,4 +232,14 @@ void GrowthProcessor::applyMutationSchedule(PolymorphPopulation& population, int
             applyScheduledEvent(event, population.getGenotypes());
         }
     }
+}
+
+void GrowthProcessor::save(CheckpointWriter& archive) const {
+    archive(mutationSchedule_, scheduleLoaded_);
+    if (bound_ != nullptr) bound_->save(archive);
+}
+
+void GrowthProcessor::load(CheckpointReader& archive) {
+    archive(mutationSchedule_, scheduleLoaded_);
+    if (bound_ != nullptr) bound_->load(archive);
 }

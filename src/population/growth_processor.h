@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/checkpoint_archive.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,11 @@ public:
     const std::string& getStrategyName() const { return strategyName_; }
     bool hasStrategy() const { return strategy_ != nullptr; }
     const std::vector<MutationEvent>& getMutationSchedule() const { return mutationSchedule_; }
+
+    // The state that lasts from one growth to the next (the mutation
+    // schedule once read); the strategy is made anew from its name.
+    void save(CheckpointWriter& archive) const;
+    void load(CheckpointReader& archive);
 
 private:
     void growSpectra(PolymorphPopulation& population);

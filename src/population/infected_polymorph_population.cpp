@@ -1,5 +1,7 @@
 #include "population/infected_polymorph_population.h"
 
+#include "core/checkpoint_types.h"
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
@@ -25,6 +27,19 @@ InfectedPolymorphPopulation::InfectedPolymorphPopulation(const ModelParameters& 
 InfectedPolymorphPopulation::InfectedPolymorphPopulation(const InfectedPolymorphPopulation& source, double size)
     : PolymorphPopulation(source, size), phageGenes_(source.phageGenes_), phageLoad_(source.phageLoad_),
       lysisFraction_(source.lysisFraction_) {}
+
+InfectedPolymorphPopulation::InfectedPolymorphPopulation(const ModelParameters& parameters, Environment* environment)
+    : PolymorphPopulation(parameters, environment), phageLoad_(0), lysisFraction_(0) {}
+
+void InfectedPolymorphPopulation::save(CheckpointWriter& archive) const {
+    PolymorphPopulation::save(archive);
+    archive(phageGenes_, phageLoad_, lysisFraction_);
+}
+
+void InfectedPolymorphPopulation::load(CheckpointReader& archive) {
+    PolymorphPopulation::load(archive);
+    archive(phageGenes_, phageLoad_, lysisFraction_);
+}
 
 void InfectedPolymorphPopulation::grow(double cellTotal, int step, GrowthContext& growth) {
     PolymorphPopulation::grow(cellTotal, step, growth);

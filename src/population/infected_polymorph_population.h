@@ -26,6 +26,8 @@ public:
                                 float hostRelativeGrowth, double phageLoad, float lysisFraction);
     // A copy of `source` with another size, phage data included.
     InfectedPolymorphPopulation(const InfectedPolymorphPopulation& source, double size);
+    // An empty population, filled by load().
+    InfectedPolymorphPopulation(const ModelParameters& parameters, Environment* environment);
 
     // Grows like the host kind, then the lysis fraction of the organisms
     // bursts and releases phages into the cell; draws whether a tenth bursts
@@ -46,6 +48,8 @@ public:
     // Organisms that carry phages already are not infected again.
     bool isSusceptible(const std::vector<GeneticSpectrumVector>& phageGenes) const override;
     int getKind() const override { return KIND; }
+    void save(CheckpointWriter& archive) const override;
+    void load(CheckpointReader& archive) override;
 
     const std::vector<GeneticSpectrumVector>& getPhageGenes() const { return phageGenes_; }
     std::vector<GeneticSpectrumVector>& getPhageGenes() { return phageGenes_; }

@@ -20,6 +20,11 @@ struct MutationEvent {
     float upperBound = 0;
     double probability = -1;
     double share = -1;      // share of the genotype's organisms that mutate
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(step, genotype, group, position, value, lowerBound, stepWidth, upperBound, probability, share);
+    }
 };
 
 // File of the schedule of the population with this index: "mutations" index ".txt".

@@ -1,5 +1,7 @@
 #include "population/phage_polymorph_population.h"
 
+#include "core/checkpoint_types.h"
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
@@ -22,6 +24,19 @@ PhagePolymorphPopulation::PhagePolymorphPopulation(const ModelParameters& parame
 
 PhagePolymorphPopulation::PhagePolymorphPopulation(const PhagePolymorphPopulation& source, double size)
     : PolymorphPopulation(source, size), phageGenes_(source.phageGenes_) {}
+
+PhagePolymorphPopulation::PhagePolymorphPopulation(const ModelParameters& parameters, Environment* environment)
+    : PolymorphPopulation(parameters, environment) {}
+
+void PhagePolymorphPopulation::save(CheckpointWriter& archive) const {
+    PolymorphPopulation::save(archive);
+    archive(phageGenes_);
+}
+
+void PhagePolymorphPopulation::load(CheckpointReader& archive) {
+    PolymorphPopulation::load(archive);
+    archive(phageGenes_);
+}
 
 int32_t PhagePolymorphPopulation::phageMask(const std::vector<GeneticSpectrumVector>& phageGenes) {
     uint32_t mask = 0;

@@ -29,6 +29,8 @@ public:
                              const PopulationTraits& traits, std::vector<GeneticSpectrumVector> phageGenes);
     // A copy of `source` with another size, phage genes included.
     PhagePolymorphPopulation(const PhagePolymorphPopulation& source, double size);
+    // An empty population, filled by load().
+    PhagePolymorphPopulation(const ModelParameters& parameters, Environment* environment);
 
     void registerDemand() override {}
     double takeSS(int, double) override { return 0; }
@@ -47,6 +49,8 @@ public:
     void synthesize() override {}
     void consumeOwnProducts() override {}
     int getKind() const override { return KIND; }
+    void save(CheckpointWriter& archive) const override;
+    void load(CheckpointReader& archive) override;
 
     const std::vector<GeneticSpectrumVector>& getPhageGenes() const { return phageGenes_; }
     std::vector<GeneticSpectrumVector>& getPhageGenes() { return phageGenes_; }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/checkpoint_types.h"
 #include "population/growth_processor.h"
 #include "space/environment.h"
 #include "strategies/model_bound_strategy.h"
@@ -67,7 +68,45 @@ PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& source, doub
     if (parameters_->genotypeModel()) genotypes_ = buildGenotypeList(genome_, size_);
 }
 
+PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, Environment* environment)
+    : parameters_(&parameters), size_(0), genome_(0, 0, {}, {}, {}, {}, {}), environment_(environment) {}
+
 PolymorphPopulation::~PolymorphPopulation() = default;
+
+void PolymorphPopulation::save(CheckpointWriter& archive) const {
+    archive(size_, genome_, index_, relativeGrowth_, geneCount_, traits_, sGeneNumbers_, nGeneNumbers_, nsTaken_,
+            ssTaken_, ssProduced_, nsDemand_, ssDemand_, synthesisStrategyName_, released_, grown_,
+            genesFitSubstrates_, genotypes_);
+    archive(growthProcessor_ != nullptr);
+    if (growthProcessor_) {
+        archive(growthProcessor_->getStrategyName());
+        growthProcessor_->save(archive);
+    }
+    archive(synthesisStrategy_ != nullptr);
+}
+
+void PolymorphPopulation::load(CheckpointReader& archive) {
+    archive(size_, genome_, index_, relativeGrowth_, geneCount_, traits_, sGeneNumbers_, nGeneNumbers_, nsTaken_,
+            ssTaken_, ssProduced_, nsDemand_, ssDemand_, synthesisStrategyName_, released_, grown_,
+            genesFitSubstrates_, genotypes_);
+    bool growth = false;
+    archive(growth);
+    growthProcessor_.reset();
+    if (growth) {
+        std::string strategyName;
+        archive(strategyName);
+        growthProcessor_ = std::make_unique<GrowthProcessor>(*parameters_, strategyName);
+        growthProcessor_->load(archive);
+    }
+    bool synthesis = false;
+    archive(synthesis);
+    synthesisStrategy_.reset();
+    if (synthesis) {
+        synthesisStrategy_ = synthesisStrategyName_.empty() ? createSynthesisStrategy(genome_.getID().synthesisStrategyId)
+                                                            : createSynthesisStrategy(synthesisStrategyName_);
+        bindSynthesisStrategy();
+    }
+}
 
 void PolymorphPopulation::sizeLists(int nsCount, int ssCount, Processor processor) {
     if (geneCount_ == 0) return;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/checkpoint_archive.h"
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
 #include "microcosm/population_interface.h"
@@ -55,6 +56,8 @@ public:
     // processor and synthesis strategy, the genotype list rebuilt for the new
     // size, the synthesis strategy name left empty.
     PolymorphPopulation(const PolymorphPopulation& source, double size);
+    // An empty population living in `environment`, filled by load().
+    PolymorphPopulation(const ModelParameters& parameters, Environment* environment);
 
     PolymorphPopulation(const PolymorphPopulation&) = delete;
     PolymorphPopulation& operator=(const PolymorphPopulation&) = delete;
@@ -102,6 +105,10 @@ public:
     // substrates the population consumes into its uptake; clears the flags.
     virtual void consumeOwnProducts();
     virtual int getKind() const { return KIND; }
+    // Everything the population holds, for a checkpoint; load() makes the
+    // growth processor and the synthesis strategy anew as they were.
+    virtual void save(CheckpointWriter& archive) const;
+    virtual void load(CheckpointReader& archive);
 
     // An empty name stands for "SIMPLE". Replaces the synthesis strategy and
     // records its name and id (also in the genome identifier).

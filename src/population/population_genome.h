@@ -89,6 +89,11 @@ public:
     // Type code of a group index (4 -> 5).
     static int typeOfGroup(int group);
 
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(groups_, id_);
+    }
+
 private:
     static int groupForCount(int type) { return (type >= 0 && type <= 3) ? type : 4; }
     void fillGroups(const std::array<const GeneList*, GROUP_COUNT>& lists);

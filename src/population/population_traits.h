@@ -12,4 +12,10 @@ struct PopulationTraits {
     double productionRate = 0;    // CPROD: molecules per organism and step
     double nsCapacity = 0;        // CCONS_NSP: NS uptake per organism and step
     double ssCapacity = 0;        // CCONS_SP: SS uptake per organism and step
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(motility, deathCoefficient, outflowCoefficient, trophicStrategyName, productionRate, nsCapacity,
+                ssCapacity);
+    }
 };

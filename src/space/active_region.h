@@ -21,6 +21,11 @@ struct ActiveRegion {
 
     // Calls visit(coordinates, cell) for every existing cell of the region,
     // x outermost, then y, then z.
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(begin, end);
+    }
+
     template <typename Visit>
     void forEachCell(const Lattice3D& lattice, Visit&& visit) const {
         for (uint64_t x = begin[0]; x < end[0]; ++x)

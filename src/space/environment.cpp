@@ -1,5 +1,7 @@
 #include "space/environment.h"
 
+#include "core/checkpoint_types.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <iostream>
@@ -117,4 +119,15 @@ void Environment::deleteBuffer(const std::string& kind, int index) {
 void Environment::applyBuffers() {
     for (const auto& [index, value] : ssBuffers) substrates.ssConcentration[index] = value;
     for (const auto& [index, value] : nsBuffers) substrates.nsConcentration[index] = value;
+}
+
+void Environment::save(CheckpointWriter& archive,
+                       const std::function<int64_t(const Environment*)>& cellNumber) const {
+    archive(substrates.nsConcentration, substrates.ssConcentration, ssBuffers, nsBuffers, ssDemand, nsDemand);
+    community->save(archive, cellNumber);
+}
+
+void Environment::load(CheckpointReader& archive, const std::function<Environment*(int64_t)>& cellAt) {
+    archive(substrates.nsConcentration, substrates.ssConcentration, ssBuffers, nsBuffers, ssDemand, nsDemand);
+    community->load(archive, cellAt);
 }

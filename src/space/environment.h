@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/checkpoint_archive.h"
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
 #include "space/substrates_set.h"
@@ -58,6 +61,11 @@ public:
     float getVolume() const { return volume; }
     Community& getCommunity() { return *community; }
     const Community& getCommunity() const { return *community; }
+
+    // The concentrations, buffers and community, for a checkpoint (the
+    // substrates' names and the volume come from the script).
+    void save(CheckpointWriter& archive, const std::function<int64_t(const Environment*)>& cellNumber) const;
+    void load(CheckpointReader& archive, const std::function<Environment*(int64_t)>& cellAt);
 
     std::unique_ptr<Community> community;
     SubstratesSet substrates;

@@ -1,5 +1,7 @@
 #include "space/lattice.h"
 
+#include "core/checkpoint_types.h"
+
 #include "space/environment.h"
 #include "space/organism_transport.h"
 #include "space/population_model.h"
@@ -51,4 +53,43 @@ CellBuffer* Lattice3D::getBuffer(uint64_t x, uint64_t y, uint64_t z) const {
 CellBuffer* Lattice3D::neighbourBuffer(int direction) const {
     const int64_t at = neighbourIndex(direction);
     return at < 0 ? nullptr : buffers_[static_cast<uint64_t>(at)];
+}
+
+int64_t Lattice3D::cellNumber(const Environment* cell) const {
+    if (cell == nullptr) return -1;
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+        if (cells_[i].get() == cell) return static_cast<int64_t>(i);
+    return -1;
+}
+
+Environment* Lattice3D::cellOfNumber(int64_t number) const {
+    return number >= 0 && static_cast<std::size_t>(number) < cells_.size() ? cells_[number].get() : nullptr;
+}
+
+void Lattice3D::save(CheckpointWriter& archive) const {
+    archive(static_cast<uint64_t>(cells_.size()));
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        const Environment* own = cells_[i].get();
+        // A population lives in its own cell; another cell is looked for
+        // only when it does not.
+        const auto number = [&](const Environment* cell) {
+            return cell == own ? static_cast<int64_t>(i) : cellNumber(cell);
+        };
+        archive(own != nullptr);
+        if (own) own->save(archive, number);
+    }
+    archive(patterns_);
+}
+
+void Lattice3D::load(CheckpointReader& archive) {
+    uint64_t count = 0;
+    archive(count);
+    if (count != cells_.size()) throw cereal::Exception("the lattice has another number of cells");
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        bool present = false;
+        archive(present);
+        if (present != (cells_[i] != nullptr)) throw cereal::Exception("the lattice has other cells");
+        if (present) cells_[i]->load(archive, [this](int64_t number) { return cellOfNumber(number); });
+    }
+    archive(patterns_);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/checkpoint_archive.h"
 #include "space/substrate_patterns.h"
 
 class CellBuffer;
@@ -108,6 +109,14 @@ public:
     // Computes the movements of one iteration into the transport buffers.
     // Stops the run (ScriptStop) under a model type the lattice cannot move.
     void latticeStep(const LatticeStepParameters& parameters);
+
+    // The number of a cell in save() and load() (its flat index), -1 for none.
+    int64_t cellNumber(const Environment* cell) const;
+    Environment* cellOfNumber(int64_t number) const;
+    // Every cell and the substrate patterns, for a checkpoint; load() fills
+    // a lattice of the same size built from the same script.
+    void save(CheckpointWriter& archive) const;
+    void load(CheckpointReader& archive);
     // Commits every buffer, ends populations of 10 organisms or fewer and
     // hands every cell to the recorder.
     void postStep(CellRecorder& recorder);

@@ -16,6 +16,11 @@ struct PeriodicSubstrate {
     float amount = 0;
     int duration = 0;
     int pause = 0;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(cellX, cellY, cellZ, startStep, substrate, amount, duration, pause);
+    }
 };
 
 // A source of one substrate that adds its amount to the cell it is in and
@@ -32,6 +37,11 @@ struct SubstrateWave {
     int holdTime = 0;
     int counter = 0;
     int direction = REFLECTED_UP;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(cellX, cellY, cellZ, originX, originY, originZ, substrate, amount, holdTime, counter, direction);
+    }
 };
 
 // The scripted substrate patterns of the lattice, in creation order per kind.
@@ -59,4 +69,9 @@ public:
     std::vector<PeriodicSubstrate> ssCycles;
     std::vector<SubstrateWave> nsWaves;
     std::vector<SubstrateWave> ssWaves;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(nsCycles, ssCycles, nsWaves, ssWaves);
+    }
 };

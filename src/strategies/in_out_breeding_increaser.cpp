@@ -1,5 +1,7 @@
 #include "strategies/in_out_breeding_increaser.h"
 
+#include "core/checkpoint_types.h"
+
 #include <cstdint>
 #include <string>
 
@@ -95,4 +97,24 @@ double InOutBreedingIncreaser::increase(double amount, int nN, int, int, const s
     const double result =
         s * a + a - static_cast<double>(kFlow) * a - (a * populationSize) * static_cast<double>(kDeath);
     return result >= GROWTH_THRESHOLD ? result : 0.0;
+}
+
+void InOutBreedingIncreaser::save(CheckpointWriter& archive) const {
+    archive(static_cast<uint64_t>(populations_.size()));
+    for (const PopulationState& state : populations_) archive(state.index, state.peakHandled, state.zoneHandled);
+}
+
+void InOutBreedingIncreaser::load(CheckpointReader& archive) {
+    uint64_t count = 0;
+    archive(count);
+    populations_.clear();
+    lastUsed_ = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        PopulationState state{0, nullptr, false, false};
+        archive(state.index, state.peakHandled, state.zoneHandled);
+        // The landscape was read when the population was first grown; its
+        // files are read again, without showing it again.
+        state.landscape = &sharedFitnessLandscape(state.index);
+        populations_.push_back(state);
+    }
 }

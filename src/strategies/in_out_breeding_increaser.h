@@ -31,6 +31,9 @@
 class InOutBreedingIncreaser : public Increaser, public ModelBoundStrategy {
 public:
     void beginGrowth(const GrowthContext& growth) override { growth_ = &growth; }
+    // The populations met so far and which of their files were written.
+    void save(CheckpointWriter& archive) const override;
+    void load(CheckpointReader& archive) override;
 
     double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
                     const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/checkpoint_archive.h"
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
 
@@ -19,6 +20,11 @@ public:
     // Called at the start of every growth of a population, before its first
     // genotype is grown; the context stays valid until that growth ends.
     virtual void beginGrowth(const GrowthContext&) {}
+
+    // What a strategy remembers from one growth to the next, for a
+    // checkpoint; most remember nothing.
+    virtual void save(CheckpointWriter&) const {}
+    virtual void load(CheckpointReader&) {}
 
 protected:
     ModelBoundStrategy() = default;

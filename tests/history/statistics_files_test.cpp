@@ -153,3 +153,45 @@ TEST_F(StatisticsFiles, ADirectoryThatCannotBeMadeStopsTheRunWithItsReason) {
 }
 
 } // namespace
+
+namespace {
+
+using WholeFiles = ScratchDirectory;
+
+TEST_F(WholeFiles, AFailedWriteThroughTheStreamKeepsTheSystemsReason) {
+    // The writers print into the stream. A block larger than the stream's
+    // buffer goes to the file at once and fails there; by the time the file
+    // is closed there is nothing left to write and no error number to read.
+    {
+        StatisticsFile file("/dev/full", StatisticsFile::Mode::Append);
+        ASSERT_TRUE(file.isOpen());
+        file.stream() << std::string(1 << 20, 'x');
+    }
+    const std::optional<UnwritableOutput> lost = firstUnwritable();
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_EQ(lost->path, "/dev/full");
+    EXPECT_EQ(lost->reason, "No space left on device");
+}
+
+TEST_F(WholeFiles, AReplacementAppearsWholeOrNotAtAll) {
+    write("table.txt", "old\n");
+    {
+        StatisticsFile file("table.txt", StatisticsFile::Mode::Replace);
+        file.write("new\n");
+        // Until it is closed the old file is in place, the new one beside it.
+        EXPECT_EQ(read("table.txt"), "old\n");
+    }
+    EXPECT_EQ(read("table.txt"), "new\n");
+    EXPECT_FALSE(std::filesystem::exists("table.txt.tmp"));
+    EXPECT_FALSE(firstUnwritable().has_value());
+
+    // A replacement that cannot be renamed into place leaves the old one.
+    std::filesystem::create_directories("held/inner");
+    { StatisticsFile("held", StatisticsFile::Mode::Replace).write("x\n"); }
+    ASSERT_TRUE(firstUnwritable().has_value());
+    EXPECT_EQ(firstUnwritable()->path, "held");
+    EXPECT_TRUE(std::filesystem::is_directory("held/inner"));
+    EXPECT_FALSE(std::filesystem::exists("held.tmp"));
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include "driver/checkpoint_file.h"
+
+#include "core/checkpoint_types.h"
+#include "driver/run_directory.h"
+#include "driver/run_manifest.h"
+#include "history/statistics_paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kMagic = "microcosm checkpoint";
+// Raised whenever the layout of the header or of the body changes.
+constexpr uint32_t kFormatVersion = 1;
+
+struct Header {
+    std::string magic = kMagic;
+    uint32_t format = kFormatVersion;
+    std::string programVersion = MICROCOSM_VERSION;
+    CheckpointRun run;
+    uint64_t bodySize = 0;
+    std::string bodySha256;
+
+    template <class Archive>
+    void serialize(Archive& archive) {
+        // The magic and the format come first, so that a file of another
+        // format is told apart before the rest is read.
+        archive(magic, format);
+        if (magic != kMagic || format != kFormatVersion) return;
+        archive(programVersion, run, bodySize, bodySha256);
+    }
+};
+
+std::string reasonOf(const std::string& path, int error) { return path + ": " + std::strerror(error); }
+
+// Writes all of `bytes`; false with errno set on failure.
+bool writeAll(int descriptor, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> writeCheckpointFile(const std::string& path, const CheckpointRun& run,
+                                               const std::string& body) {
+    Header header;
+    header.run = run;
+    header.bodySize = body.size();
+    header.bodySha256 = sha256Hex(body);
+    std::ostringstream headerBytes;
+    {
+        cereal::BinaryOutputArchive archive(headerBytes);
+        archive(header);
+    }
+    const std::string temporary = path + ".tmp";
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) return reasonOf(temporary, errno);
+    if (!writeAll(descriptor, headerBytes.str()) || !writeAll(descriptor, body) || ::fsync(descriptor) != 0) {
+        const std::string reason = reasonOf(temporary, errno);
+        ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return reason;
+    }
+    if (::close(descriptor) != 0) {
+        const std::string reason = reasonOf(temporary, errno);
+        ::unlink(temporary.c_str());
+        return reason;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string reason = reasonOf(path, errno);
+        ::unlink(temporary.c_str());
+        return reason;
+    }
+    // The rename itself reaches the disk with the directory.
+    const std::string directory = std::filesystem::path(path).parent_path().string();
+    const int directoryDescriptor = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryDescriptor >= 0) {
+        ::fsync(directoryDescriptor);
+        ::close(directoryDescriptor);
+    }
+    return std::nullopt;
+}
+
+CheckpointContents readCheckpointFile(const std::string& path) {
+    CheckpointContents contents;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        contents.refusal = std::strerror(errno);
+        return contents;
+    }
+    Header header;
+    header.magic.clear();
+    bool complete = false;
+    try {
+        cereal::BinaryInputArchive archive(in);
+        archive(header);
+        complete = true;
+    } catch (const cereal::Exception&) {
+        // Too short for its header, or not a checkpoint at all.
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    if (header.magic != kMagic) {
+        contents.refusal = "it is not a checkpoint of microcosm";
+        return contents;
+    }
+    if (header.format != kFormatVersion) {
+        contents.refusal = "it has checkpoint format " + std::to_string(header.format) + "; this program reads format " +
+                           std::to_string(kFormatVersion);
+        return contents;
+    }
+    if (!complete) {
+        contents.refusal = "it is damaged (its header is cut short)";
+        return contents;
+    }
+    if (header.programVersion != MICROCOSM_VERSION) {
+        contents.refusal = "it was written by microcosm " + header.programVersion + "; this is microcosm " +
+                           MICROCOSM_VERSION;
+        return contents;
+    }
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    contents.body = rest.str();
+    if (contents.body.size() != header.bodySize || sha256Hex(contents.body) != header.bodySha256) {
+        contents.body.clear();
+        contents.refusal = "it is damaged (its contents do not match its header)";
+        return contents;
+    }
+    contents.run = header.run;
+    return contents;
+}
+
+namespace {
+
+// Files the history rewrites whole at every swap: their bytes at the
+// checkpoint are kept, not their length.
+bool rewrittenWhole(const std::string& path) {
+    return path == statistics_paths::kEventsFile || path == statistics_paths::kPopCodesFile ||
+           path.starts_with(std::string(statistics_paths::kCellConcentrationDirectory) + "/") ||
+           path.starts_with(std::string(statistics_paths::kGlobalConcentrationDirectory) + "/");
+}
+
+std::optional<uint64_t> lengthOf(const std::string& path) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
+    return size;
+}
+
+bool readAll(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return true;
+}
+
+} // namespace
+
+std::vector<OutputRecord> recordOutputs() {
+    std::vector<OutputRecord> records;
+    for (const std::string& path : runOutputFiles()) {
+        OutputRecord record;
+        record.path = path;
+        record.whole = rewrittenWhole(path);
+        if (record.whole) {
+            if (!readAll(path, record.content)) continue;
+            record.length = record.content.size();
+        } else {
+            const std::optional<uint64_t> length = lengthOf(path);
+            if (!length) continue;
+            record.length = *length;
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::optional<std::string> checkOutputs(const std::vector<OutputRecord>& records) {
+    for (const OutputRecord& record : records) {
+        if (record.whole) continue;
+        const std::optional<uint64_t> length = lengthOf(record.path);
+        if (!length) return "the run's file " + record.path + " is gone";
+        if (*length < record.length)
+            return "the run's file " + record.path + " is shorter than when the checkpoint was written";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> restoreOutputs(const std::vector<OutputRecord>& records) {
+    std::set<std::string> recorded;
+    for (const OutputRecord& record : records) recorded.insert(record.path);
+    for (const std::string& path : runOutputFiles()) {
+        if (recorded.count(path) != 0) continue;
+        if (std::remove(path.c_str()) != 0) return reasonOf(path, errno);
+    }
+    for (const OutputRecord& record : records) {
+        if (!record.whole) {
+            if (::truncate(record.path.c_str(), static_cast<off_t>(record.length)) != 0)
+                return reasonOf(record.path, errno);
+            continue;
+        }
+        const std::string temporary = record.path + ".tmp";
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(record.path).parent_path(), ignored);
+        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (descriptor < 0) return reasonOf(temporary, errno);
+        if (!writeAll(descriptor, record.content)) {
+            const std::string reason = reasonOf(temporary, errno);
+            ::close(descriptor);
+            ::unlink(temporary.c_str());
+            return reason;
+        }
+        ::close(descriptor);
+        if (std::rename(temporary.c_str(), record.path.c_str()) != 0) return reasonOf(record.path, errno);
+    }
+    return std::nullopt;
+}
+
+std::vector<OutputRecord> outputRecordsOf(const std::string& body) {
+    std::istringstream in(body);
+    cereal::BinaryInputArchive archive(in);
+    std::vector<OutputRecord> records;
+    archive(records);
+    return records;
+}
