@@ -79,6 +79,11 @@ public:
     // Empties the series, keeping its storage.
     void clear();
 
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(runs_, ends_, values_, narrowWeights_, wideWeights_, wide_, held_);
+    }
+
 private:
     // Steps from firstStep on, up to the next run, share one layout: their
     // genes are ends_[firstEnd, firstEnd + genes), where the values of each
@@ -91,6 +96,11 @@ private:
         uint32_t firstValue;
         uint32_t entries;
         uint32_t firstWeight;
+
+        template <class Archive>
+        void serialize(Archive& archive) {
+            archive(firstStep, firstEnd, genes, firstValue, entries, firstWeight);
+        }
     };
     bool sameAsLastRun(const StepSpectra& step) const;
     void appendWeight(double share);
