@@ -13,15 +13,6 @@
 
 namespace {
 
-// The draw made after the last reseed; the next growth step adds it to the
-// clock so that steps within one second do not repeat the same sequence.
-unsigned lastReseedDraw = 0;
-
-void reseed() {
-    RandomGenerator::reseedFromClock(lastReseedDraw);
-    lastReseedDraw = static_cast<unsigned>(RandomGenerator::draw());
-}
-
 // Uptake over capacity; a population that may take nothing has taken nothing.
 void divideInto(std::vector<double>& out, const std::vector<double>& taken, double capacity) {
     out.resize(taken.size());
@@ -49,7 +40,9 @@ GrowthProcessor::~GrowthProcessor() = default;
 
 void GrowthProcessor::growStep(PolymorphPopulation& population, int step, GrowthContext& growth) {
     if (population.getSize() < kMinPopulationSize || !strategy_ || !population.genesFitSubstrates()) return;
-    reseed();
+    // Every growth step starts a new sequence of the cell's stream, shifted by
+    // the draw that followed the previous one.
+    RandomGenerator::reseedChained();
 
     growth.nsCapacity = population.getNSCapacity();
     if (bound_ != nullptr) bound_->beginGrowth(growth);
