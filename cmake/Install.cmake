@@ -55,7 +55,8 @@ install(DIRECTORY docs examples DESTINATION ${CMAKE_INSTALL_DOCDIR})
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
   set(MICROCOSM_DOCDIR_MARK "@MICROCOSM_DOCDIR@")
-  add_executable(microcosm_manual_help man/manual_help.cpp src/driver/command_line.cpp src/driver/usage.cpp)
+  add_executable(microcosm_manual_help man/manual_help.cpp src/driver/command_line.cpp src/driver/usage.cpp
+    src/driver/thread_count.cpp)
   target_include_directories(microcosm_manual_help PRIVATE src)
   target_link_libraries(microcosm_manual_help PRIVATE CLI11::CLI11)
   target_compile_definitions(microcosm_manual_help PRIVATE

@@ -14,8 +14,10 @@ MICROCOSM_INSTALL_PACKAGES=(man-db pkgconf dpkg-dev)
 # The ensemble test on a one-node Slurm cluster (scripts/slurm-local).
 MICROCOSM_SLURM_PACKAGES=(slurm-wlm munge)
 # The script fuzzer (scripts/fuzz and the smoke step of scripts/test) also needs
-# clang with its runtime libraries (libFuzzer and the sanitizers).
-MICROCOSM_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# clang with its runtime libraries (libFuzzer, the sanitizers and OpenMP).
+MICROCOSM_FUZZ_PACKAGES=(clang libclang-rt-14-dev libomp-14-dev)
+# The ThreadSanitizer build of scripts/test: clang with its own OpenMP runtime.
+MICROCOSM_TSAN_PACKAGES=(clang libclang-rt-14-dev libomp-14-dev)
 
 package_missing() {
   [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" != "install ok installed" ]

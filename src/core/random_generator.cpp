@@ -1,14 +1,12 @@
 #include "core/random_generator.h"
 
-#include <ctime>
-
 namespace {
 
 constexpr uint64_t kMultiplier = 6364136223846793005ULL;
 constexpr uint64_t kIncrement = 1442695040888963407ULL;
 
-// splitmix64: spreads (seed, reseed number) over the whole seed range, so that
-// neighbouring seeds and successive reseeds give unrelated sequences.
+// splitmix64: spreads its input over the whole range, so that neighbouring
+// seeds, cells, iterations and reseeds give unrelated sequences.
 uint64_t mix(uint64_t value) {
     value += 0x9e3779b97f4a7c15ULL;
     value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -16,18 +14,27 @@ uint64_t mix(uint64_t value) {
     return value ^ (value >> 31);
 }
 
-unsigned derivedSeed(uint64_t seed, uint64_t count) { return static_cast<unsigned>(mix(seed ^ mix(count))); }
+thread_local RandomStream unboundStream;
+thread_local RandomStream* boundStream = nullptr;
 
 } // namespace
 
-void RandomGenerator::seed(uint64_t value) {
-    state_ = 0;
-    state_ = state_ * kMultiplier + kIncrement;
+RandomStream::RandomStream(uint64_t seed) : key_(mix(seed)) { start(mix(key_)); }
+
+RandomStream::RandomStream(uint64_t runSeed, uint64_t step, uint64_t cell, DrawPurpose purpose)
+    // Each field is mixed into the key in turn, so that no two different
+    // (seed, step, cell, purpose) share a key by a simple coincidence of sums.
+    : key_(mix(mix(mix(mix(runSeed) ^ step) ^ cell) ^ static_cast<uint64_t>(purpose))) {
+    start(mix(key_));
+}
+
+void RandomStream::start(uint64_t value) {
+    state_ = kIncrement;
     state_ += value;
     state_ = state_ * kMultiplier + kIncrement;
 }
 
-int RandomGenerator::draw() {
+int RandomStream::draw() {
     // PCG32 (XSH RR), keeping the upper 31 bits of its output.
     uint64_t old = state_;
     state_ = old * kMultiplier + kIncrement;
@@ -37,29 +44,17 @@ int RandomGenerator::draw() {
     return static_cast<int>(output >> 1);
 }
 
-void RandomGenerator::reseedFromClock(unsigned offset) {
-    unsigned base = scriptSeed_ ? derivedSeed(*scriptSeed_, ++reseedCount_) : static_cast<unsigned>(std::time(nullptr));
-    seed(static_cast<unsigned>(base + offset));
+void RandomStream::reseed(unsigned offset) { start(mix(key_ ^ mix(++reseeds_)) + offset); }
+
+void RandomStream::reseedChained() {
+    reseed(chained_);
+    chained_ = static_cast<unsigned>(draw());
 }
 
-void RandomGenerator::reseedForGrowth() {
-    reseedFromClock(lastGrowthDraw_);
-    lastGrowthDraw_ = static_cast<unsigned>(draw());
-}
+void RandomGenerator::useScriptSeed(uint64_t seed) { unboundStream = RandomStream(seed); }
 
-void RandomGenerator::useScriptSeed(uint64_t value) {
-    scriptSeed_ = value;
-    reseedCount_ = 0;
-    seed(derivedSeed(value, 0));
-}
+RandomStream& RandomGenerator::current() { return boundStream != nullptr ? *boundStream : unboundStream; }
 
-std::optional<uint64_t> RandomGenerator::scriptSeed() { return scriptSeed_; }
+RandomGenerator::Binding::Binding(RandomStream& stream) : previous_(boundStream) { boundStream = &stream; }
 
-RandomGenerator::State RandomGenerator::state() { return State{state_, scriptSeed_, reseedCount_, lastGrowthDraw_}; }
-
-void RandomGenerator::restore(const State& state) {
-    state_ = state.state;
-    scriptSeed_ = state.scriptSeed;
-    reseedCount_ = state.reseedCount;
-    lastGrowthDraw_ = state.lastGrowthDraw;
-}
+RandomGenerator::Binding::~Binding() { boundStream = previous_; }

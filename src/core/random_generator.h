@@ -1,59 +1,88 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
-// The one pseudo-random generator of the process. Every draw and every reseed
-// of the model goes through here, in the order the model defines, so that a
-// script with RANDOM_SEED repeats exactly.
+// The model's pseudo-random numbers. Every draw goes through here.
 //
-// The model reseeds very often (every growth step of every population), so
-// the generator is a small PCG whose reseed costs a few instructions; it
-// draws non-negative 31-bit values like the C library's rand().
-class RandomGenerator {
+// A run has one seed (the command line's, RANDOM_SEED's or one drawn from the
+// clock at the start), and every draw comes from a stream derived from that
+// seed, the iteration, the cell and what the draw is for. A cell's draws thus
+// never depend on how many cells were stepped before it, nor by which thread,
+// so a run gives the same results whatever the number of threads.
+//
+// The model reseeds very often (every growth step of every population), so a
+// stream is a small PCG whose reseed costs a few instructions; it draws
+// non-negative 31-bit values like the C library's rand().
+
+// What a stream's draws are for. Draws of one purpose in one cell at one
+// iteration form one stream; different purposes give unrelated streams.
+enum class DrawPurpose : uint64_t {
+    CellStep = 1,      // growth and infection within a cell's step
+    GeneticEvents = 2, // S_ITERATE's decisions and its mutation, transfer and loss events
+    Commands = 3,      // commands run between iterations (random fields of MUTATION, ...)
+};
+
+class RandomStream {
 public:
     // Largest value draw() returns.
     static constexpr int maxValue() { return 0x7fffffff; }
 
+    // A stream keyed by seed alone, for draws made outside any model.
+    explicit RandomStream(uint64_t seed = 0);
+    RandomStream(uint64_t runSeed, uint64_t step, uint64_t cell, DrawPurpose purpose);
+
     // Next value in [0, maxValue()].
-    static int draw();
+    int draw();
 
-    // Reseeds with the calendar time in seconds plus `offset`; under a script
-    // seed the clock is replaced by a value derived from that seed and the
-    // number of reseeds so far.
-    static void reseedFromClock(unsigned offset = 0);
+    // Moves on to the next sequence of this stream, shifted by `offset`.
+    void reseed(unsigned offset = 0);
+    // A reseed shifted by the draw made right after the previous chained
+    // reseed, as every growth step does.
+    void reseedChained();
 
-    // The reseed of every growth step: the draw made after the previous one
-    // is added to the clock, so that steps within one second do not repeat
-    // the same sequence.
-    static void reseedForGrowth();
-
-    // RANDOM_SEED: from now on reseeds are deterministic. Also seeds at once.
-    static void useScriptSeed(uint64_t seed);
-
-    static std::optional<uint64_t> scriptSeed();
-
-    // Everything a run needs to go on drawing exactly where it stopped: a
-    // checkpoint holds it, a resumed run puts it back.
-    struct State {
-        uint64_t state = 0;
-        std::optional<uint64_t> scriptSeed;
-        uint64_t reseedCount = 0;
-        unsigned lastGrowthDraw = 0;
-
-        template <class Archive>
-        void serialize(Archive& archive) {
-            archive(state, scriptSeed, reseedCount, lastGrowthDraw);
-        }
-    };
-    static State state();
-    static void restore(const State& state);
+    // A checkpoint holds a stream that is part way through its draws.
+    template <class Archive>
+    void serialize(Archive& archive) {
+        archive(key_, state_, reseeds_, chained_);
+    }
 
 private:
-    static void seed(uint64_t value);
+    void start(uint64_t value);
 
-    static inline uint64_t state_ = 0x853c49e6748fea9bULL;
-    static inline std::optional<uint64_t> scriptSeed_;
-    static inline uint64_t reseedCount_ = 0;
-    static inline unsigned lastGrowthDraw_ = 0;
+    uint64_t key_ = 0;
+    uint64_t state_ = 0;
+    uint64_t reseeds_ = 0;
+    unsigned chained_ = 0;
+};
+
+// The stream the calling thread draws from. The model's owner binds the
+// stream of each cell (or of the commands) around the work that draws, so
+// that deep model code reaches it without a pointer through every call; a
+// thread with nothing bound draws from its own stream keyed by seed 0.
+class RandomGenerator {
+public:
+    static constexpr int maxValue() { return RandomStream::maxValue(); }
+
+    static int draw() { return current().draw(); }
+    static void reseedFromClock(unsigned offset = 0) { current().reseed(offset); }
+    static void reseedChained() { current().reseedChained(); }
+
+    // Replaces the calling thread's unbound stream by one keyed by `seed`
+    // (for code and tests that draw outside a run).
+    static void useScriptSeed(uint64_t seed);
+
+    // Draws of the calling thread come from `stream` while this lives.
+    class Binding {
+    public:
+        explicit Binding(RandomStream& stream);
+        ~Binding();
+        Binding(const Binding&) = delete;
+        Binding& operator=(const Binding&) = delete;
+
+    private:
+        RandomStream* previous_;
+    };
+
+private:
+    static RandomStream& current();
 };

@@ -72,7 +72,7 @@ void OrvProcessor3D::writeCheckpoint(const ScriptPosition& next) {
     {
         cereal::BinaryOutputArchive archive(body);
         archive(recordOutputs());
-        archive(next, stepCounter, growth, runParameters, parameters, region, RandomGenerator::state());
+        archive(next, stepCounter, growth, runParameters, parameters, region, seed_, commandStream_, commandStreamStep_);
         declaredCommunity.save(archive, [this](const Environment* cell) { return lattice->cellNumber(cell); });
         lattice->save(archive);
         history->save(archive);
@@ -112,10 +112,9 @@ std::size_t OrvProcessor3D::resumeFromCheckpoint() {
     try {
         std::istringstream in(*options.resumeState);
         cereal::BinaryInputArchive archive(in);
-        RandomGenerator::State random;
         archive(outputs);
-        archive(position, stepCounter, growth, runParameters, parameters, region, random);
-        RandomGenerator::restore(random);
+        archive(position, stepCounter, growth, runParameters, parameters, region, seed_, commandStream_,
+                commandStreamStep_);
         declaredCommunity.load(archive, [this](int64_t number) { return lattice->cellOfNumber(number); });
         lattice->load(archive);
         history->load(archive);

@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include "driver/thread_count.h"
 #include "driver/usage.h"
 
 #include <CLI/CLI.hpp>
@@ -39,7 +40,7 @@ namespace {
 
 // The values of the options as written, before they are checked.
 struct RawOptions {
-    std::string modelType, outputDir, pluginDir, seed, output, resume, checkpointEvery;
+    std::string modelType, outputDir, pluginDir, seed, output, threads, resume, checkpointEvery;
 };
 
 // Every option of the program, bound to `options` and `raw`.
@@ -61,6 +62,10 @@ void describeOptions(CLI::App& app, ProgramOptions& options, RawOptions& raw, co
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--seed", raw.seed, "Seed of the run's random numbers, as RANDOM_SEED (wins over the script)")
+        ->type_name("N");
+    app.add_option("--threads", raw.threads,
+                   "Threads that step the cells (default: the processors the run may use, or\n"
+                   "SLURM_CPUS_PER_TASK, or OMP_NUM_THREADS); the results do not depend on it")
         ->type_name("N");
     app.add_flag("--check", options.check,
                  "Read the script, apply the overrides, build the model, report what would run and exit");
@@ -131,6 +136,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
         if (!options.checkpointEvery) {
             err << "--checkpoint-every " << raw.checkpointEvery
                 << ": expected a duration such as 90s, 30m or 2h (0: only when a signal ends the run)" << std::endl;
+            result.exitStatus = kExitScriptStop;
+            return result;
+        }
+    }
+    if (app.count("--threads") > 0) {
+        options.threads = parseThreadCount(raw.threads);
+        if (!options.threads) {
+            err << "--threads " << raw.threads << ": the number of threads must be a whole number from 1 on"
+                << std::endl;
             result.exitStatus = kExitScriptStop;
             return result;
         }

@@ -27,6 +27,9 @@ struct ProgramOptions {
     // KEY=VALUE or BLOCK.KEY=VALUE, in the order given.
     std::vector<std::string> overrides;
     std::optional<uint64_t> seed;
+    // --threads: how many threads step the cells (absent: chosen from the
+    // machine and the environment).
+    std::optional<int> threads;
     bool check = false;
     bool quiet = false;
     // --output: text files per cell (default) or one NetCDF file.

@@ -1,6 +1,7 @@
 #include "driver/orv_processor.h"
 
 #include "driver/progress_line.h"
+#include "core/cell_messages.h"
 #include "core/random_generator.h"
 #include "core/script_stop.h"
 #include "history/history.h"
@@ -9,12 +10,16 @@
 #include "population/stochastic_events.h"
 #include "space/environment.h"
 #include "space/population_model.h"
+#include "strategies/strategy_registries.h"
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <exception>
+#include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,10 +63,103 @@ void OrvProcessor3D::registerNewPopulations(const std::vector<InfectedPolymorphP
         if (population != nullptr) declaredCommunity.addCopy(population->getSize(), *population, firstCell);
 }
 
-void OrvProcessor3D::stepCells() {
-    region.forEachCell(*lattice, [this](const CellCoordinates&, Environment& cell) {
-        registerNewPopulations(cell.step(stepCounter, growth));
+RandomStream& OrvProcessor3D::commandStream() {
+    if (commandStreamStep_ != stepCounter) {
+        commandStream_ = RandomStream(seed_.value_or(0), static_cast<uint64_t>(stepCounter), 0, DrawPurpose::Commands);
+        commandStreamStep_ = stepCounter;
+    }
+    return commandStream_;
+}
+
+void OrvProcessor3D::gatherCells() {
+    cells_.clear();
+    region.forEachCell(*lattice, [this](const CellCoordinates& at, Environment& cell) {
+        CellSlot& slot = cells_.emplace_back();
+        slot.at = at;
+        slot.cell = &cell;
+        slot.flat = lattice->flatIndex(at[0], at[1], at[2]);
     });
+}
+
+template <typename Work>
+void OrvProcessor3D::stepEachCell(Work&& work) {
+    // A cell's step reads and writes nothing but its own cell: its new
+    // populations and events wait in its slot, its draws come from its own
+    // streams, and the growth counter it reads is the one it would have in a
+    // run that visits the cells one by one.
+    const int64_t count = static_cast<int64_t>(cells_.size());
+    const int64_t counterBase = growth.growthCounter;
+    const uint64_t seed = seed_.value_or(0);
+    const uint64_t step = static_cast<uint64_t>(stepCounter);
+    const auto one = [&](int64_t i) {
+        CellSlot& slot = cells_[static_cast<std::size_t>(i)];
+        slot.growth = growth;
+        slot.growth.growthCounter = counterBase + i;
+        RandomStream stream(seed, step, slot.flat, DrawPurpose::CellStep);
+        RandomGenerator::Binding draws(stream);
+        slot.made = &slot.cell->step(stepCounter, slot.growth);
+        work(slot);
+    };
+    if (threads > 1 && count > 1 && cellsStepAlone()) {
+        // Each cell's messages and exception are kept; the messages are
+        // written in cell order and the first exception rethrown after the
+        // messages of the cells before it, as a run on one thread stops at
+        // that cell.
+        failures_.assign(static_cast<std::size_t>(count), nullptr);
+#pragma omp parallel num_threads(threads)
+        {
+            CellMessages::Collector collector;
+#pragma omp for schedule(static)
+            for (int64_t i = 0; i < count; ++i) {
+                CellSlot& slot = cells_[static_cast<std::size_t>(i)];
+                try {
+                    one(i);
+                } catch (...) {
+                    failures_[static_cast<std::size_t>(i)] = std::current_exception();
+                }
+                slot.warnings = collector.takeWarnings();
+                slot.notes = collector.takeNotes();
+            }
+        }
+        for (std::size_t i = 0; i < failures_.size(); ++i)
+            if (failures_[i]) {
+                for (std::size_t j = 0; j < i; ++j) writeHeldMessages(cells_[j]);
+                writeHeldMessages(cells_[i]);
+                std::rethrow_exception(failures_[i]);
+            }
+    } else {
+        for (int64_t i = 0; i < count; ++i) one(i);
+    }
+    if (count > 0) growth = cells_.back().growth;
+    growth.growthCounter = counterBase + count;
+}
+
+void OrvProcessor3D::writeHeldMessages(CellSlot& slot) {
+    if (!slot.notes.empty()) {
+        std::cout << slot.notes << std::flush;
+        slot.notes.clear();
+    }
+    if (!slot.warnings.empty()) {
+        std::cerr << slot.warnings << std::flush;
+        slot.warnings.clear();
+    }
+}
+
+bool OrvProcessor3D::cellsStepAlone() const {
+    for (const PolymorphPopulation* population : declaredCommunity.getPopulations())
+        if (!growsWithinItsCell(population->getTrophicStrategyName(), population->getSynthesisStrategyName()))
+            return false;
+    return true;
+}
+
+void OrvProcessor3D::stepCells() {
+    gatherCells();
+    stepEachCell([](CellSlot&) {});
+    // Messages are written and new populations join the registry in cell order.
+    for (CellSlot& slot : cells_) {
+        writeHeldMessages(slot);
+        registerNewPopulations(*slot.made);
+    }
 }
 
 void OrvProcessor3D::stepLattice() {
@@ -93,26 +191,28 @@ void OrvProcessor3D::iterate(uint64_t count) {
     }
 }
 
-void OrvProcessor3D::drawGeneticEvents(const CellCoordinates& at, const ModelContext& context,
-                                       int64_t transferPeriod) {
+void OrvProcessor3D::drawGeneticDecisions(CellSlot& slot, int64_t transferPeriod) {
     const RunParameters& p = runParameters;
     // All three decisions are drawn before any event is applied.
-    const bool mutation =
+    RandomGenerator::Binding draws(slot.events);
+    slot.mutation =
         p.mutationProbability != 0 && RandomGenerator::draw() % truncatedPeriod(p.mutationProbability) == 0;
     const int transferDraw = RandomGenerator::draw();
-    const bool transfer = p.hgtProbability != 0 && transferDraw % transferPeriod == 0;
-    const bool loss =
-        p.geneLossProbability != 0 && RandomGenerator::draw() % truncatedPeriod(p.geneLossProbability) == 0;
-    if (mutation) mutateAtRandom(at, context);
-    if (transfer) transferAtRandom(at, context, p.transferChances());
-    if (loss) loseGenesAtRandom(at, context, p.lossChances());
+    slot.transfer = p.hgtProbability != 0 && transferDraw % transferPeriod == 0;
+    slot.loss = p.geneLossProbability != 0 && RandomGenerator::draw() % truncatedPeriod(p.geneLossProbability) == 0;
+}
+
+void OrvProcessor3D::applyGeneticEvents(CellSlot& slot, const ModelContext& context) {
+    if (!slot.mutation && !slot.transfer && !slot.loss) return;
+    const RunParameters& p = runParameters;
+    RandomGenerator::Binding draws(slot.events);
+    if (slot.mutation) mutateAtRandom(slot.at, context);
+    if (slot.transfer) transferAtRandom(slot.at, context, p.transferChances());
+    if (slot.loss) loseGenesAtRandom(slot.at, context, p.lossChances());
 }
 
 void OrvProcessor3D::iterateStochastic(uint64_t count) {
     if (limits_.iterations) count = limits_.iterations(*this, count);
-    // A resumed command has drawn its seed already: the checkpoint holds the
-    // generator as it was.
-    if (!resumedIterations_) RandomGenerator::reseedFromClock();
     if (count == 0 || !lattice) return;
     requireSupportedModelType(parameters.modelType);
     const float mutationProbability = runParameters.mutationProbability;
@@ -136,11 +236,23 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
             progress.hide(); // the swap prints on the console
             swapHistory();
         }
-        const ModelContext events = context();
-        region.forEachCell(*lattice, [&](const CellCoordinates& at, Environment& cell) {
-            registerNewPopulations(cell.step(stepCounter, growth));
-            drawGeneticEvents(at, events, transferPeriod);
+        gatherCells();
+        // The cells step and draw their decisions independently; the events
+        // then change the registry cell by cell, in the order a run on one
+        // thread makes them. No cell's step reads the registry or another
+        // cell, so stepping them all first changes nothing.
+        const uint64_t seed = seed_.value_or(0);
+        const uint64_t step = static_cast<uint64_t>(stepCounter);
+        stepEachCell([&](CellSlot& slot) {
+            slot.events = RandomStream(seed, step, slot.flat, DrawPurpose::GeneticEvents);
+            drawGeneticDecisions(slot, transferPeriod);
         });
+        const ModelContext events = context();
+        for (CellSlot& slot : cells_) {
+            writeHeldMessages(slot);
+            registerNewPopulations(*slot.made);
+            applyGeneticEvents(slot, events);
+        }
         stepLattice();
         postStep();
         progress.advance(i + 1);

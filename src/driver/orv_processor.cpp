@@ -38,8 +38,6 @@ RunOutcome OrvProcessor3D::loadScript(const std::string& path) {
 }
 
 
-std::optional<uint64_t> OrvProcessor3D::runSeed() const { return RandomGenerator::scriptSeed(); }
-
 RunOutcome OrvProcessor3D::runScript() {
     std::size_t declareLine = 0;
     while (declareLine < lines.size() && !isDeclareLine(lines[declareLine])) ++declareLine;
@@ -52,7 +50,7 @@ RunOutcome OrvProcessor3D::runScript() {
     // Every run has a seed: the command line's, else RANDOM_SEED's when the
     // declarations give one (it reseeds then), else one from the clock.
     seedFromClock = !options.seed;
-    RandomGenerator::useScriptSeed(options.seed.value_or(options.clockSeed));
+    setRunSeed(options.seed.value_or(options.clockSeed));
 
     // A check leaves the log of an earlier run alone: its messages go to the console.
     // A resumed run opens its log once the files are cut back to the checkpoint.
@@ -86,6 +84,8 @@ RunOutcome OrvProcessor3D::runScript() {
                 if (seedFromClock)
                     std::cerr << "Random seed " << options.clockSeed << " drawn from the clock (repeat the run with --seed "
                               << options.clockSeed << ")" << std::endl;
+                // A run on one thread says nothing: it is the run as it always was.
+                if (threads > 1) std::cerr << "Threads: " << threads << std::endl;
                 stepCounter = 1;
                 if (options.resumeState) {
                     index = resumeFromCheckpoint();
@@ -114,6 +114,7 @@ RunOutcome OrvProcessor3D::runScript() {
         for (; index < lines.size(); ++index) {
             currentLine_ = index;
             atBoundary(ScriptPosition{index, 0, false}, false);
+            RandomGenerator::Binding draws(commandStream());
             executeCommand(index);
         }
     } catch (const RunInterrupted& interruption) {

@@ -3,6 +3,7 @@
 #include "core/cell_coordinates.h"
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
+#include "core/random_generator.h"
 #include "core/script_stop.h"
 #include "driver/checkpoint_file.h"
 #include "driver/distributions.h"
@@ -16,6 +17,7 @@
 #include "space/model_context.h"
 
 #include <chrono>
+#include <exception>
 #include <map>
 #include <optional>
 #include <cstdint>
@@ -118,7 +120,11 @@ public:
     RunOptions options;
     // The seed the run's random numbers derive from (none before the script's
     // "declare" line was reached).
-    std::optional<uint64_t> runSeed() const;
+    std::optional<uint64_t> runSeed() const { return seed_; }
+    // The seed every random stream of the run derives from from now on.
+    void setRunSeed(uint64_t seed) { seed_ = seed; }
+    // Threads that step the cells (1: no parallel region is entered).
+    int threads = 1;
     // Whether the run uses the clock's seed (no --seed, no RANDOM_SEED).
     bool seedFromClock = false;
     // Iterations done so far.
@@ -235,8 +241,6 @@ private:
     uint64_t swapPeriod() const;
     // Adds to the registry a copy of every population a cell step reported new.
     void registerNewPopulations(const std::vector<InfectedPolymorphPopulation*>& newPopulations);
-    // The random genetic events of one cell of a stochastic iteration.
-    void drawGeneticEvents(const CellCoordinates& at, const ModelContext& context, int64_t transferPeriod);
     // Pieces of the model's initialisation.
     void checkLatticeSize() const;
     // A stop that names the line of the distribution of item `item` of kind
@@ -248,6 +252,42 @@ private:
     void collectGradients();
     void buildCells();
 
+    // One cell of the active region as an iteration visits it: what its step
+    // made that must join the registry, and its stream of genetic events
+    // with the decisions drawn from it.
+    struct CellSlot {
+        CellCoordinates at{};
+        Environment* cell = nullptr;
+        uint64_t flat = 0;
+        GrowthContext growth;
+        const std::vector<InfectedPolymorphPopulation*>* made = nullptr;
+        RandomStream events;
+        bool mutation = false;
+        bool transfer = false;
+        bool loss = false;
+        // What the step wrote, held until the cells before it have written.
+        std::string warnings;
+        std::string notes;
+    };
+    // The cells of the active region in visiting order, gathered anew by
+    // every ITERATE and S_ITERATE.
+    void gatherCells();
+    // Steps every gathered cell, over `threads` threads when the model's
+    // strategies allow, then advances the run's growth counter past them.
+    template <typename Work>
+    void stepEachCell(Work&& work);
+    // Whether every population's strategies grow within their own cell.
+    bool cellsStepAlone() const;
+    // The random genetic events of one cell of a stochastic iteration: the
+    // three decisions, drawn during the cell's step, then the events they
+    // call for, applied after all cells have stepped.
+    void drawGeneticDecisions(CellSlot& slot, int64_t transferPeriod);
+    void applyGeneticEvents(CellSlot& slot, const ModelContext& context);
+    // Writes out what a cell's step held back, and forgets it.
+    static void writeHeldMessages(CellSlot& slot);
+    // The stream of the commands at the current iteration.
+    RandomStream& commandStream();
+
     RunLimits limits_;
     // The command line being run.
     std::size_t currentLine_ = 0;
@@ -255,6 +295,11 @@ private:
     std::optional<uint64_t> resumedIterations_;
     std::chrono::steady_clock::time_point lastCheckpoint_ = std::chrono::steady_clock::now();
     bool checkpointRefusalNoted_ = false;
+    std::optional<uint64_t> seed_;
+    std::vector<CellSlot> cells_;
+    std::vector<std::exception_ptr> failures_;
+    RandomStream commandStream_;
+    int commandStreamStep_ = -1;
     // The lattice step's parameters, refreshed by every ITERATE and S_ITERATE.
     LatticeStepParameters stepParameters_;
 };

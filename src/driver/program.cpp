@@ -9,6 +9,7 @@
 #include "driver/run_directory.h"
 #include "driver/run_manifest.h"
 #include "driver/script_loader.h"
+#include "driver/thread_count.h"
 #include "strategies/plugin_parameters.h"
 #include "strategies/strategy_registries.h"
 
@@ -220,6 +221,7 @@ void configure(OrvProcessor3D& processor, const ProgramOptions& options, Prepare
     processor.options.overrides = options.overrides;
     processor.options.overrideLines = std::move(run.overrideLines);
     processor.options.quiet = options.quiet;
+    processor.threads = options.threads.value_or(defaultThreadCount());
     processor.options.checkOnly = options.check;
     processor.options.output = options.output;
     processor.options.scriptText = run.scriptBytes;
@@ -247,6 +249,7 @@ int runWithManifest(OrvProcessor3D& processor, int argc, char** argv, const Prog
     manifest.scriptSha256 = sha256Hex(run.scriptBytes);
     manifest.overrides = options.overrides;
     manifest.modelType = options.modelType;
+    manifest.threads = processor.threads;
     if (options.output == OutputFormat::NetCdf) manifest.output = "netcdf";
     manifest.startTime = utcTimestamp();
     if (auto problem = writeManifest("run.json", manifest)) {

@@ -19,6 +19,7 @@ std::string RunManifest::toJson() const {
     json["overrides"] = overrides;
     json["seed"] = seed ? nlohmann::ordered_json(*seed) : nlohmann::ordered_json(nullptr);
     json["model_type"] = modelType;
+    json["threads"] = threads;
     if (!output.empty()) json["output"] = output;
     json["start_time"] = startTime;
     json["end_time"] = endTime.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(endTime);

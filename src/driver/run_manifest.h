@@ -16,6 +16,8 @@ struct RunManifest {
     std::vector<std::string> overrides;
     std::optional<uint64_t> seed;
     int modelType = 2;
+    // Threads that stepped the cells.
+    int threads = 1;
     // The output format when it is not the default text ("netcdf"); text runs
     // leave it out.
     std::string output;

@@ -1,7 +1,6 @@
 #include "driver/settings_keys.h"
 
 #include "driver/orv_processor.h"
-#include "core/random_generator.h"
 #include "core/model_parameters.h"
 #include "core/script_stop.h"
 #include "core/value_parsers.h"
@@ -83,7 +82,7 @@ const KeyEntry keyTable[] = {
          // The command line's seed wins over the script's.
          const uint64_t seed = readCount(v);
          p.seedFromClock = false;
-         RandomGenerator::useScriptSeed(p.options.seed.value_or(seed));
+         p.setRunSeed(p.options.seed.value_or(seed));
      }},
 };
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-void reseed() { RandomGenerator::reseedForGrowth(); }
-
 // Uptake over capacity; a population that may take nothing has taken nothing.
 void divideInto(std::vector<double>& out, const std::vector<double>& taken, double capacity) {
     out.resize(taken.size());
@@ -44,7 +42,9 @@ GrowthProcessor::~GrowthProcessor() = default;
 
 void GrowthProcessor::growStep(PolymorphPopulation& population, int step, GrowthContext& growth) {
     if (population.getSize() < kMinPopulationSize || !strategy_ || !population.genesFitSubstrates()) return;
-    reseed();
+    // Every growth step starts a new sequence of the cell's stream, shifted by
+    // the draw that followed the previous one.
+    RandomGenerator::reseedChained();
 
     growth.nsCapacity = population.getNSCapacity();
     if (bound_ != nullptr) bound_->beginGrowth(growth);

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "core/random_generator.h"
+#include "core/cell_messages.h"
 #include "population/random_digits.h"
 
 namespace {
@@ -39,7 +40,7 @@ float drawNewValue(const Genotype& genotype, const Choices& choices, const Mutat
     if (groupExists(choices.group)) {
         old = genotype.alleles[choices.group][choices.position];
     } else {
-        std::cout << "You found new gene type" << std::endl;
+        CellMessages::notes() << "You found new gene type" << std::endl;
     }
     const int direction = RandomGenerator::draw() % 2 == 0 ? -1 : 1;
     const std::vector<float> candidates =
@@ -64,7 +65,7 @@ bool apply(Choices& choices, const MutationEvent& event, GenotypeList& genotypes
     if (choices.genotype == -1) {
         choices.genotype = static_cast<int64_t>(drawIndex(count));
     } else if (choices.genotype < 0 || static_cast<uint64_t>(choices.genotype) >= count) {
-        std::cerr << "Warning! Mutation event: genotype " << choices.genotype << " does not exist (there are "
+        CellMessages::warnings() << "Warning! Mutation event: genotype " << choices.genotype << " does not exist (there are "
                   << count << "; nothing done)\n";
         return false;
     }
@@ -79,7 +80,7 @@ bool apply(Choices& choices, const MutationEvent& event, GenotypeList& genotypes
             if (genes == 0) return false;
             choices.position = static_cast<int32_t>(drawIndex(genes));
         } else if (choices.position < 0 || static_cast<std::size_t>(choices.position) >= genes) {
-            std::cerr << "Warning! Mutation event: group " << choices.group << " has no gene at position "
+            CellMessages::warnings() << "Warning! Mutation event: group " << choices.group << " has no gene at position "
                       << choices.position << " (nothing done)\n";
             return false;
         }
@@ -91,7 +92,7 @@ bool apply(Choices& choices, const MutationEvent& event, GenotypeList& genotypes
     if (choices.value == -1) choices.value = drawNewValue(chosen, choices, event);
     if (order == Order::ValueFirst && choices.share == -1) choices.share = drawShare();
     if (!(choices.share >= 0 && choices.share <= 1)) {
-        std::cerr << "Warning! Mutation event: share " << choices.share << " is outside 0..1 (nothing done)\n";
+        CellMessages::warnings() << "Warning! Mutation event: share " << choices.share << " is outside 0..1 (nothing done)\n";
         return false;
     }
 

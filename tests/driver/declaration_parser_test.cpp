@@ -1,7 +1,6 @@
 #include "support/capture_stderr.h"
 
 #include "driver/orv_processor.h"
-#include "core/random_generator.h"
 #include "core/script_stop.h"
 #include "core/model_parameters.h"
 
@@ -68,14 +67,13 @@ TEST_F(DeclarationTest, MinimumPopulationSizeStaysFixed) {
     EXPECT_EQ(err.text(), "Warning! The minimum population size is fixed at 10; the declared 5 is not used.\n");
 }
 
-TEST_F(DeclarationTest, RandomSeedMakesReseedsRepeatable) {
+TEST_F(DeclarationTest, RandomSeedBecomesTheRunSeedUnlessTheCommandLineGivesOne) {
     declare({"RANDOM_SEED = 12345"});
-    ASSERT_EQ(RandomGenerator::scriptSeed(), 12345u);
-    RandomGenerator::reseedFromClock();
-    int first = RandomGenerator::draw();
+    EXPECT_EQ(processor.runSeed(), 12345u);
+    EXPECT_FALSE(processor.seedFromClock);
+    processor.options.seed = 7;
     declare({"RANDOM_SEED = 12345"});
-    RandomGenerator::reseedFromClock();
-    EXPECT_EQ(RandomGenerator::draw(), first);
+    EXPECT_EQ(processor.runSeed(), 7u);
     EXPECT_THROW(declare({"RANDOM_SEED = many"}), ScriptStop);
 }
 

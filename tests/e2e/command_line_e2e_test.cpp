@@ -72,6 +72,9 @@ TEST_F(CommandLineRun, ExitStatusNamesWhatWentWrong) {
         {{"--seed", "-1", "model.txt"}, 2, "--seed -1: the seed must be a whole number"},
         {{"--seed", "12x", "model.txt"}, 2, "--seed 12x: the seed must be a whole number"},
         {{"--output", "json", "model.txt"}, 2, "--output: json not in {text,netcdf}\n"},
+        {{"--threads", "0", "model.txt"}, 2, "--threads 0: the number of threads must be a whole number from 1 on\n"},
+        {{"--threads", "-2", "model.txt"}, 2, "--threads -2: the number of threads must be a whole number"},
+        {{"--threads", "two", "model.txt"}, 2, "--threads two: the number of threads must be a whole number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back() + " " + c.args.front());
@@ -153,6 +156,17 @@ TEST_F(CommandLineRun, SeedRepeatsARunAndWinsOverTheScript) {
     EXPECT_EQ(outputsOf(dir() / "five"), outputsOf(dir() / "seven"));
     EXPECT_NE(outputsOf(dir() / "other"), outputsOf(dir() / "seven"));
     EXPECT_EQ(manifestOf(dir() / "five")["seed"], 7);
+}
+
+TEST_F(CommandLineRun, LogAndManifestSayHowManyThreadsRan) {
+    writeFile("model.txt", kSmallModel);
+    ASSERT_EQ(run({"-o", "three", "--seed", "4", "--threads", "3", "model.txt"}).status, 0);
+    ASSERT_EQ(run({"-o", "one", "--seed", "4", "--threads", "1", "model.txt"}).status, 0);
+    EXPECT_EQ(manifestOf(dir() / "three")["threads"], 3);
+    EXPECT_EQ(manifestOf(dir() / "one")["threads"], 1);
+    EXPECT_NE(slurp(dir() / "three" / "log.txt").find("Threads: 3\n"), std::string::npos);
+    // One thread is the run as it always was: its log does not mention threads.
+    EXPECT_EQ(slurp(dir() / "one" / "log.txt").find("Threads"), std::string::npos);
 }
 
 TEST_F(CommandLineRun, ManifestRecordsTheRunAndHowItEnded) {

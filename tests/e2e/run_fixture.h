@@ -53,11 +53,12 @@ protected:
     }
 
     // The run's log without the lines that differ from run to run: the seed
-    // drawn from the clock, and the note on the outputs of an earlier run in
-    // the same directory that the run removed.
+    // drawn from the clock, the number of threads (which follows the
+    // machine), and the note on the outputs of an earlier run in the same
+    // directory that the run removed.
     std::string runLog() const {
         std::string text = readFile("log.txt");
-        for (const std::string start : {"Random seed ", "Removed the outputs of an earlier run:"}) {
+        for (const std::string start : {"Random seed ", "Threads: ", "Removed the outputs of an earlier run:"}) {
             for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
                 const std::size_t end = text.find('\n', at);
                 if (at == 0 || text[at - 1] == '\n')

@@ -4,6 +4,10 @@ each run writes with the committed table.
 
     golden.py --binary B --plugins DIR check ID   one model against the table
     golden.py --binary B --plugins DIR update     rewrites the whole table
+    golden.py --binary B --plugins DIR threads ID one model on 1 and 3 threads,
+                                                  each against the table (or, with
+                                                  --among-themselves, on 1, 2 and 3
+                                                  threads against each other)
 
 The models are listed in models.tsv beside this file, the hashes in
 hashes.tsv. Every ITERATE / S_ITERATE count of a model is capped where the
@@ -29,9 +33,11 @@ MODELS = HERE / "models.tsv"
 TABLE = HERE / "hashes.tsv"
 
 ITERATION_LINE = re.compile(r"^(\s*(?:ITERATE|S_ITERATE|STOCHASTIC)\s*=\s*)(\d+)(\s*)$", re.IGNORECASE)
-# Lines that differ from one run to the next: the elapsed time, and the seed
-# a run given none draws from the clock.
-VARYING_LINES = re.compile(rb"^(Time elapsed: \d+ sec|Random seed \d+ drawn from the clock .*)\r?\n?", re.MULTILINE)
+# Lines that differ from one run to the next: the elapsed time, the seed a
+# run given none draws from the clock, and the number of threads (which
+# follows the machine unless given).
+VARYING_LINES = re.compile(rb"^(Time elapsed: \d+ sec|Random seed \d+ drawn from the clock .*|Threads: \d+)\r?\n?",
+                           re.MULTILINE)
 
 
 def read_models():
@@ -100,10 +106,10 @@ def digest(data, run_dir):
 
 def stable_manifest(data):
     """The run's manifest without what differs from one run to the next: the
-    times, the paths, and the seed (drawn from the clock when the model gives
-    none)."""
+    times, the paths, the seed (drawn from the clock when the model gives
+    none) and the number of threads (which follows the machine)."""
     manifest = json.loads(data)
-    for key in ("start_time", "end_time", "command_line", "seed"):
+    for key in ("start_time", "end_time", "command_line", "seed", "threads"):
         manifest.pop(key, None)
     manifest.get("script", {}).pop("path", None)
     return json.dumps(manifest, sort_keys=True).encode()
@@ -192,6 +198,36 @@ def check(ident, binary, plugins, extra_args, keep):
     return 0
 
 
+def same_on_any_threads(ident, binary, plugins, counts, among_themselves):
+    """Runs one model on each number of threads in `counts`: the results must
+    not depend on the number of threads. Each run is checked against the
+    table, or, with `among_themselves` (a build by another compiler, which may
+    round otherwise), against the first run. More threads than cores is on
+    purpose: it gives a partition of the cells that the machine's own count
+    would not."""
+    if not among_themselves:
+        failed = 0
+        for n in counts:
+            print(f"{ident} on {n} thread(s):")
+            failed |= check(ident, binary, plugins, ["--threads", str(n)], None)
+        return failed
+    models = read_models()
+    if ident not in models:
+        print(f"no model {ident} in {MODELS}", file=sys.stderr)
+        return 1
+    runs = {n: run_model(ident, models[ident], binary, plugins, ["--threads", str(n)]) for n in counts}
+    first = counts[0]
+    differences = [f"  {name}: {first} and {n} threads differ"
+                   for n in counts[1:] for name in sorted(set(runs[first]) | set(runs[n]))
+                   if runs[first].get(name) != runs[n].get(name)]
+    if differences:
+        print(f"{ident}: outputs depend on the number of threads:")
+        print("\n".join(differences))
+        return 1
+    print(f"{ident}: {len(runs[first])} outputs the same on " + ", ".join(map(str, counts)) + " threads")
+    return 0
+
+
 def update(binary, plugins):
     models = read_models()
     lines = ["# Hashes of every output of the golden models; written by scripts/golden-update.",
@@ -217,10 +253,18 @@ def main():
     one.add_argument("--keep", metavar="DIR", help="copy the run directory here")
     one.add_argument("extra", nargs="*", help="further arguments for the program (after --)")
     sub.add_parser("update")
+    same = sub.add_parser("threads")
+    same.add_argument("id")
+    same.add_argument("--counts", default="1,3", help="numbers of threads to run (default 1,3)")
+    same.add_argument("--among-themselves", action="store_true",
+                      help="compare the runs with each other instead of with the table")
     args = parser.parse_args()
     binary = str(Path(args.binary).resolve())
     if args.command == "check":
         return check(args.id, binary, args.plugins, args.extra, args.keep)
+    if args.command == "threads":
+        return same_on_any_threads(args.id, binary, args.plugins, [int(n) for n in args.counts.split(",")],
+                                   args.among_themselves)
     return update(binary, args.plugins)
 
 

@@ -150,7 +150,7 @@ class PlanTest(Scratch):
 class LocalRunTest(Scratch):
     def test_run_repeat_collect_and_plot(self):
         # The third point stops every run at its override (not checked at planning).
-        directory = self.plan('script = "growth.txt"\nseed = 3\nreplicates = 2\n'
+        directory = self.plan('script = "growth.txt"\nseed = 6\nreplicates = 2\n'
                               '[grid]\nFLOW = [0.02, 0.05, "lots"]\n', "--no-check")
         first = tool("run", directory, "--jobs", "2")
         self.assertEqual(first.returncode, 1, first.stdout + first.stderr)
