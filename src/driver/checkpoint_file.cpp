@@ -22,6 +22,26 @@ constexpr const char* kMagic = "microcosm checkpoint";
 // Raised whenever the layout of the header or of the body changes.
 constexpr uint32_t kFormatVersion = 1;
 
+// The texts of a header are short. A length beyond this one comes from a
+// damaged or foreign file and is refused before anything is allocated for it
+// (it could ask for more memory than the machine has).
+constexpr cereal::size_type kLongestHeaderText = 1 << 20;
+
+// Reads or writes a text of the header; written as the library writes any
+// string, read with its length checked first.
+template <class Archive>
+void headerText(Archive& archive, std::string& text) {
+    if constexpr (Archive::is_loading::value) {
+        cereal::size_type size = 0;
+        archive(cereal::make_size_tag(size));
+        if (size > kLongestHeaderText) throw cereal::Exception("a text of the checkpoint header is too long");
+        text.resize(static_cast<std::size_t>(size));
+        archive(cereal::binary_data(text.data(), text.size()));
+    } else {
+        archive(text);
+    }
+}
+
 struct Header {
     std::string magic = kMagic;
     uint32_t format = kFormatVersion;
@@ -34,11 +54,32 @@ struct Header {
     void serialize(Archive& archive) {
         // The magic and the format come first, so that a file of another
         // format is told apart before the rest is read.
-        archive(magic, format);
+        headerText(archive, magic);
+        archive(format);
         if (magic != kMagic || format != kFormatVersion) return;
-        archive(programVersion, run, bodySize, bodySha256);
+        headerText(archive, programVersion);
+        archive(run, bodySize);
+        headerText(archive, bodySha256);
     }
 };
+
+} // namespace
+
+template <class Archive>
+void CheckpointRun::serialize(Archive& archive) {
+    headerText(archive, scriptPath);
+    headerText(archive, scriptSha256);
+    archive(modelType);
+    // The overrides, as the library writes a list: their count, then each.
+    cereal::size_type count = overrides.size();
+    archive(cereal::make_size_tag(count));
+    if (count > kLongestHeaderText) throw cereal::Exception("the checkpoint header lists too many overrides");
+    overrides.resize(static_cast<std::size_t>(count));
+    for (std::string& text : overrides) headerText(archive, text);
+    archive(seed, clockSeed, netcdf, quiet);
+}
+
+namespace {
 
 std::string reasonOf(const std::string& path, int error) { return path + ": " + std::strerror(error); }
 

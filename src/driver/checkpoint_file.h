@@ -34,10 +34,10 @@ struct CheckpointRun {
     bool netcdf = false;
     bool quiet = false;
 
+    // Defined where the file is read and written: a damaged length in the
+    // header must be caught before anything is allocated for it.
     template <class Archive>
-    void serialize(Archive& archive) {
-        archive(scriptPath, scriptSha256, modelType, overrides, seed, clockSeed, netcdf, quiet);
-    }
+    void serialize(Archive& archive);
 };
 
 // Writes `body` with its header to `path`; returns "<file>: <system's
