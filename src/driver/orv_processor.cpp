@@ -75,6 +75,17 @@ RunOutcome OrvProcessor3D::runScript() {
     const auto outputLost = [this](const OutputStop& lost) {
         return "Run stopped after iteration " + std::to_string(iterationsDone()) + ": " + lost.what();
     };
+    // A run that stops early still writes out what its history holds; if
+    // that fails too, the lost output is what the run reports.
+    const auto swappedOr = [&](RunOutcome outcome) {
+        try {
+            swapHistory();
+        } catch (const OutputStop& lost) {
+            report(outputLost(lost));
+            return RunOutcome::OutputFailed;
+        }
+        return outcome;
+    };
     for (const std::string& note : options.notes) std::cerr << note << std::endl;
     for (const std::string& item : options.overrides) std::cerr << "Override: --set " << item << std::endl;
     std::size_t index = declareLine + 1;
@@ -124,13 +135,7 @@ RunOutcome OrvProcessor3D::runScript() {
         interruptedBy = interruption.signal;
         report("Run interrupted by " + signalName(interruption.signal) + " after iteration " +
                std::to_string(iterationsDone()));
-        try {
-            swapHistory();
-        } catch (const OutputStop& lost) {
-            report(outputLost(lost));
-            return RunOutcome::OutputFailed;
-        }
-        return RunOutcome::Interrupted;
+        return swappedOr(RunOutcome::Interrupted);
     } catch (const OutputStop& lost) {
         report(outputLost(lost));
         return RunOutcome::OutputFailed;
@@ -142,13 +147,7 @@ RunOutcome OrvProcessor3D::runScript() {
                                   : "Run stopped at script line " + std::to_string(at) + " \"" +
                                         (at < lines.size() ? shownText(lines[at]) : std::string()) + "\": " + stop.what();
         report(message);
-        try {
-            swapHistory();
-        } catch (const OutputStop& lost) {
-            report(outputLost(lost));
-            return RunOutcome::OutputFailed;
-        }
-        return RunOutcome::StoppedAtLine;
+        return swappedOr(RunOutcome::StoppedAtLine);
     }
     if (log) log->close();
     try {
