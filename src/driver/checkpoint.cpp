@@ -61,12 +61,6 @@ void OrvProcessor3D::atBoundary(const ScriptPosition& next, bool iterationDone) 
 
 void OrvProcessor3D::writeCheckpoint(const ScriptPosition& next) {
     if (!lattice || !history) return;
-    if (!history->canSave()) {
-        if (!checkpointRefusalNoted_)
-            std::cerr << "No checkpoint is written: a run with NetCDF output cannot be resumed yet" << std::endl;
-        checkpointRefusalNoted_ = true;
-        return;
-    }
     std::cerr.flush();
     std::ostringstream body;
     {
@@ -126,6 +120,8 @@ std::size_t OrvProcessor3D::resumeFromCheckpoint() {
     options.resumeState.reset();
 
     if (std::optional<std::string> problem = restoreOutputs(outputs))
+        throw OutputStop("the run's files cannot be cut back to the checkpoint: " + *problem);
+    if (std::optional<std::string> problem = history->restoreRunFile())
         throw OutputStop("the run's files cannot be cut back to the checkpoint: " + *problem);
     if (position.inside) resumedIterations_ = position.done;
     return static_cast<std::size_t>(position.line);

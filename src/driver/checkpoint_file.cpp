@@ -215,11 +215,16 @@ bool readAll(const std::string& path, std::string& bytes) {
     return true;
 }
 
+// run.nc is put back by its own writer: its length says nothing of what
+// it holds, and it must not be cut or removed as a text file would be.
+bool restoredByItsWriter(const std::string& path) { return path == statistics_paths::kRunNetcdfFile; }
+
 } // namespace
 
 std::vector<OutputRecord> recordOutputs() {
     std::vector<OutputRecord> records;
     for (const std::string& path : runOutputFiles()) {
+        if (restoredByItsWriter(path)) continue;
         OutputRecord record;
         record.path = path;
         record.whole = rewrittenWhole(path);
@@ -251,7 +256,7 @@ std::optional<std::string> restoreOutputs(const std::vector<OutputRecord>& recor
     std::set<std::string> recorded;
     for (const OutputRecord& record : records) recorded.insert(record.path);
     for (const std::string& path : runOutputFiles()) {
-        if (recorded.count(path) != 0) continue;
+        if (recorded.count(path) != 0 || restoredByItsWriter(path)) continue;
         if (std::remove(path.c_str()) != 0) return reasonOf(path, errno);
     }
     for (const OutputRecord& record : records) {

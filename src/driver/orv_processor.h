@@ -294,7 +294,6 @@ private:
     // The iterations the command at the resumed line has done already.
     std::optional<uint64_t> resumedIterations_;
     std::chrono::steady_clock::time_point lastCheckpoint_ = std::chrono::steady_clock::now();
-    bool checkpointRefusalNoted_ = false;
     std::optional<uint64_t> seed_;
     std::vector<CellSlot> cells_;
     std::vector<std::exception_ptr> failures_;

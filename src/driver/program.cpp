@@ -10,6 +10,7 @@
 #include "driver/run_manifest.h"
 #include "driver/script_loader.h"
 #include "driver/thread_count.h"
+#include "history/statistics_paths.h"
 #include "strategies/plugin_parameters.h"
 #include "strategies/strategy_registries.h"
 
@@ -199,6 +200,8 @@ std::optional<int> prepareResume(ProgramOptions& options, std::string& state) {
     try {
         if (std::optional<std::string> problem = checkOutputs(outputRecordsOf(checkpoint.body)))
             return refuse(*problem);
+        if (started.netcdf && !fs::is_regular_file(statistics_paths::kRunNetcdfFile, error))
+            return refuse(std::string("the run's file ") + statistics_paths::kRunNetcdfFile + " is gone");
     } catch (const std::exception&) {
         return refuse("it is damaged (its contents cannot be read)");
     }

@@ -223,9 +223,15 @@ unsigned& OrvHistory3D::cellRefreshMark(uint64_t x, uint64_t y, uint64_t z, std:
 
 void OrvHistory3D::save(CheckpointWriter& archive) const {
     archive(cells_, events_, eventSteps_, cellSpectra_, globalSpectra_, totals_, step_, cellRefreshMarks_);
+    if (netcdf_) netcdf_->save(archive);
 }
 
 void OrvHistory3D::load(CheckpointReader& archive) {
     archive(cells_, events_, eventSteps_, cellSpectra_, globalSpectra_, totals_, step_, cellRefreshMarks_);
+    if (netcdf_) netcdf_->load(archive);
     registryLookup_.invalidate();
+}
+
+std::optional<std::string> OrvHistory3D::restoreRunFile() {
+    return netcdf_ ? netcdf_->restoreRecorded() : std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,13 @@ public:
     unsigned& cellRefreshMark(uint64_t x, uint64_t y, uint64_t z, std::size_t position);
 
     // What the history holds since its last swap and what it carries from
-    // one swap to the next, for a checkpoint. A history that writes run.nc
-    // cannot be saved yet (false).
-    bool canSave() const { return netcdf_ == nullptr; }
+    // one swap to the next, for a checkpoint (with how much of run.nc is
+    // written, in NetCDF output).
     void save(CheckpointWriter& archive) const;
     void load(CheckpointReader& archive);
+    // After load, in NetCDF output: run.nc put back to what the checkpoint
+    // recorded. Returns "<file>: <reason>" when that fails.
+    std::optional<std::string> restoreRunFile();
 
 private:
     std::size_t flat(uint64_t x, uint64_t y, uint64_t z) const { return (x * sizeY_ + y) * sizeZ_ + z; }

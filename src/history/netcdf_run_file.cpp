@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <sstream>
 
+#include "core/checkpoint_types.h"
 #include "core/utc_time.h"
 #include "history/biography_writer.h"
 #include "history/history.h"
@@ -313,6 +318,7 @@ void NetcdfRunFile::writeRegistry(const OrvHistory3D& history, std::size_t colum
     check(nc_put_vara_int(ncid_, populationVar_, &start, &columns, numbers.data()));
     check(nc_put_vara_string(ncid_, populationNameVar_, &start, &columns, labelPointers.data()));
     check(nc_put_vara_string(ncid_, populationCodeVar_, &start, &columns, codePointers.data()));
+    if (!failed_) populationsWritten_ = columns;
 }
 
 void NetcdfRunFile::writeEvents(const OrvHistory3D& history) {
@@ -334,4 +340,163 @@ void NetcdfRunFile::writeEvents(const OrvHistory3D& history) {
     check(nc_put_vara_longlong(ncid_, eventStepVar_, &start, &count, steps.data()));
     check(nc_put_vara_string(ncid_, eventTextVar_, &start, &count, texts.data()));
     if (!failed_) eventsWritten_ += count;
+}
+
+void NetcdfRunFile::save(CheckpointWriter& archive) const {
+    archive(static_cast<uint64_t>(stepsWritten_), static_cast<uint64_t>(populationsWritten_),
+            static_cast<uint64_t>(eventsWritten_), failed_);
+}
+
+void NetcdfRunFile::load(CheckpointReader& archive) {
+    uint64_t steps = 0, populations = 0, events = 0;
+    archive(steps, populations, events, failed_);
+    stepsWritten_ = static_cast<std::size_t>(steps);
+    populationsWritten_ = static_cast<std::size_t>(populations);
+    eventsWritten_ = static_cast<std::size_t>(events);
+}
+
+namespace {
+
+// Copies the definitions (dimensions, variables with their storage and
+// filters, attributes, in the order they were made) and the values of file
+// `in` into the new file `out`, each growing dimension cut to its length in
+// `kept`. Returns the first NetCDF status that is not NC_NOERR.
+int copyCut(int in, int out, const std::map<std::string, std::size_t>& kept) {
+    int status = NC_NOERR;
+    const auto failed = [&status](int result) {
+        status = result;
+        return result != NC_NOERR;
+    };
+    char name[NC_MAX_NAME + 1];
+    int dimCount = 0, varCount = 0, attCount = 0, growingCount = 0;
+    if (failed(nc_inq(in, &dimCount, &varCount, &attCount, nullptr))) return status;
+    std::vector<int> growing(static_cast<std::size_t>(std::max(dimCount, 1)));
+    if (failed(nc_inq_unlimdims(in, &growingCount, growing.data()))) return status;
+    growing.resize(static_cast<std::size_t>(growingCount));
+
+    const auto copyAttributes = [&](int from, int to, int count) {
+        for (int a = 0; a < count; ++a) {
+            if (failed(nc_inq_attname(in, from, a, name)) || failed(nc_copy_att(in, from, name, out, to)))
+                return false;
+        }
+        return true;
+    };
+    if (!copyAttributes(NC_GLOBAL, NC_GLOBAL, attCount)) return status;
+
+    // Dimension and variable ids of the new file follow the order of
+    // definition, as they did in the old one.
+    std::vector<std::size_t> lengths(static_cast<std::size_t>(dimCount));
+    for (int d = 0; d < dimCount; ++d) {
+        std::size_t length = 0;
+        if (failed(nc_inq_dim(in, d, name, &length))) return status;
+        const bool grows = std::find(growing.begin(), growing.end(), d) != growing.end();
+        if (grows) {
+            const auto found = kept.find(name);
+            length = std::min(length, found == kept.end() ? 0 : found->second);
+        }
+        lengths[static_cast<std::size_t>(d)] = length;
+        int id = -1;
+        if (failed(nc_def_dim(out, name, grows ? NC_UNLIMITED : length, &id))) return status;
+    }
+    for (int v = 0; v < varCount; ++v) {
+        nc_type type = NC_NAT;
+        int rank = 0, atts = 0, id = -1;
+        int dims[NC_MAX_VAR_DIMS];
+        if (failed(nc_inq_var(in, v, name, &type, &rank, dims, &atts)) ||
+            failed(nc_def_var(out, name, type, rank, dims, &id)))
+            return status;
+        if (rank > 0) {
+            int storage = 0;
+            std::size_t chunks[NC_MAX_VAR_DIMS];
+            if (failed(nc_inq_var_chunking(in, v, &storage, chunks))) return status;
+            if (storage == NC_CHUNKED && failed(nc_def_var_chunking(out, id, NC_CHUNKED, chunks))) return status;
+        }
+        int shuffle = 0, deflate = 0, level = 0;
+        if (failed(nc_inq_var_deflate(in, v, &shuffle, &deflate, &level))) return status;
+        if ((shuffle || deflate) && failed(nc_def_var_deflate(out, id, shuffle, deflate, level))) return status;
+        if (!copyAttributes(v, id, atts)) return status;
+    }
+    if (failed(nc_enddef(out))) return status;
+
+    // The values, a block of records at a time.
+    constexpr std::size_t kValuesPerBlock = std::size_t{1} << 22;
+    std::vector<unsigned char> bytes;
+    std::vector<char*> texts;
+    for (int v = 0; v < varCount; ++v) {
+        nc_type type = NC_NAT;
+        int rank = 0;
+        int dims[NC_MAX_VAR_DIMS];
+        if (failed(nc_inq_var(in, v, nullptr, &type, &rank, dims, nullptr))) return status;
+        std::vector<std::size_t> start(static_cast<std::size_t>(rank), 0), count(static_cast<std::size_t>(rank));
+        std::size_t perRecord = 1;
+        for (int d = 0; d < rank; ++d) {
+            count[static_cast<std::size_t>(d)] = lengths[static_cast<std::size_t>(dims[d])];
+            if (d > 0) perRecord *= count[static_cast<std::size_t>(d)];
+        }
+        const std::size_t records = rank > 0 ? count[0] : 1;
+        if (perRecord == 0 || records == 0) continue;
+        std::size_t typeSize = 0;
+        if (failed(nc_inq_type(in, type, nullptr, &typeSize))) return status;
+        const std::size_t block = std::max<std::size_t>(1, kValuesPerBlock / perRecord);
+        for (std::size_t first = 0; first < records; first += block) {
+            const std::size_t taken = std::min(block, records - first);
+            if (rank > 0) {
+                start[0] = first;
+                count[0] = taken;
+            }
+            if (type == NC_STRING) {
+                texts.assign(taken * perRecord, nullptr);
+                if (failed(nc_get_vara_string(in, v, start.data(), count.data(), texts.data()))) return status;
+                const int put = nc_put_vara_string(out, v, start.data(), count.data(),
+                                                   const_cast<const char**>(texts.data()));
+                nc_free_string(texts.size(), texts.data());
+                if (failed(put)) return status;
+            } else {
+                bytes.resize(taken * perRecord * typeSize);
+                if (failed(nc_get_vara(in, v, start.data(), count.data(), bytes.data())) ||
+                    failed(nc_put_vara(out, v, start.data(), count.data(), bytes.data())))
+                    return status;
+            }
+        }
+    }
+    return NC_NOERR;
+}
+
+} // namespace
+
+std::optional<std::string> NetcdfRunFile::restoreRecorded() {
+    // The file this writer made while the model was rebuilt is not the run's.
+    if (ncid_ >= 0) nc_close(ncid_);
+    ncid_ = -1;
+    // A file that had failed stays failed, untouched, as it would have.
+    if (failed_) return std::nullopt;
+    const std::string temporary = path_ + ".tmp";
+    int in = -1, out = -1;
+    int status = nc_open(path_.c_str(), NC_NOWRITE, &in);
+    if (status == NC_NOERR) {
+        status = nc_create(temporary.c_str(), NC_NETCDF4 | NC_CLOBBER, &out);
+        if (status == NC_NOERR) {
+            status = copyCut(in, out, {{"step", stepsWritten_},
+                                       {"population", populationsWritten_},
+                                       {"event", eventsWritten_}});
+            const int closed = nc_close(out);
+            if (status == NC_NOERR) status = closed;
+        }
+        nc_close(in);
+    }
+    if (status != NC_NOERR) {
+        std::remove(temporary.c_str());
+        return path_ + ": " + nc_strerror(status);
+    }
+    if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
+        const std::string reason = path_ + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return reason;
+    }
+    status = nc_open(path_.c_str(), NC_WRITE, &ncid_);
+    if (status != NC_NOERR) {
+        ncid_ = -1;
+        return path_ + ": " + nc_strerror(status);
+    }
+    return std::nullopt;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/checkpoint_archive.h"
 #include "history/history_output.h"
 
 class OrvHistory3D;
@@ -25,6 +27,12 @@ class OrvHistory3D;
 //
 // A file that cannot be created or written does not stop the run: it is
 // reported once, like a statistics file, and further writes are skipped.
+//
+// A checkpoint keeps how much of the file the swaps so far have written
+// (steps, registry entries, events). A resumed run puts the file back to
+// exactly that: a NetCDF dimension that grows cannot be shrunk in place, so
+// the kept records of every variable are copied, with the file's
+// definitions, into a new file that is renamed over the old one.
 class NetcdfRunFile {
 public:
     NetcdfRunFile(const std::string& path, const OrvHistory3D& history, const RunDescription& run);
@@ -36,6 +44,14 @@ public:
     // (and the codes of all), and the held events; then syncs the file. Reads
     // the totals table, so it runs after the population-size writer.
     void appendSwap(OrvHistory3D& history);
+
+    // How much of the file is written, for a checkpoint.
+    void save(CheckpointWriter& archive) const;
+    void load(CheckpointReader& archive);
+    // After load: closes the file this writer created and puts the file at
+    // its path back to what the checkpoint recorded, then goes on writing
+    // there. Returns "<file>: <reason>" when that fails.
+    std::optional<std::string> restoreRecorded();
 
 private:
     // False (after the one warning) when a NetCDF call failed.
@@ -51,7 +67,7 @@ private:
     bool failed_ = false;
     std::size_t sizeX_ = 0, sizeY_ = 0, sizeZ_ = 0;
     std::size_t nsCount_ = 0, ssCount_ = 0;
-    std::size_t stepsWritten_ = 0, eventsWritten_ = 0;
+    std::size_t stepsWritten_ = 0, eventsWritten_ = 0, populationsWritten_ = 0;
     int stepVar_ = -1, populationVar_ = -1, populationNameVar_ = -1, populationCodeVar_ = -1;
     int sizeVar_ = -1, nsVar_ = -1, ssVar_ = -1;
     int totalVar_ = -1, nsMeanVar_ = -1, ssMeanVar_ = -1;

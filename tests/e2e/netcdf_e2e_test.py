@@ -261,6 +261,40 @@ def interrupted_run(work):
           "killed run: every held value written")
 
 
+def resumed_run(work):
+    """A checkpoint at iteration 150 of the 800-cell lattice, then a kill at
+    230 after the swap at 200 grew run.nc: a resume refuses to go on without
+    run.nc (changing nothing), and otherwise puts run.nc back to the 101
+    steps the checkpoint recorded (steps 0 to 100), seen by a run killed
+    before its first swap."""
+    script = os.path.join(work, "resumed.txt")
+    with open(script, "w") as f:
+        f.write(INTERRUPTED.replace("ITERATE = 100000", "ITERATE = 250"))
+    directory = os.path.join(work, "resumed")
+
+    def attempt(args, env):
+        return subprocess.run([BINARY, *args], capture_output=True, text=True, timeout=300,
+                              env=dict(os.environ, **env))
+
+    attempt([script, "-o", directory, "-q", "--output", "netcdf"],
+            {"MICROCOSM_TEST_CHECKPOINT_AT": "150", "MICROCOSM_TEST_SIGNAL_AT": "230:9"})
+    run_nc, aside = os.path.join(directory, "run.nc"), os.path.join(work, "run.nc.aside")
+    pop_size = os.path.join(directory, "popSize.txt")
+    length = os.path.getsize(pop_size)
+    os.rename(run_nc, aside)
+    refused = attempt(["--resume", directory], {})
+    check(refused.returncode == 1 and "run.nc is gone" in refused.stderr,
+          "resume without run.nc: %d %s" % (refused.returncode, refused.stderr))
+    check(os.path.getsize(pop_size) == length, "resume without run.nc: popSize.txt changed")
+    os.rename(aside, run_nc)
+
+    killed = attempt(["--resume", directory], {"MICROCOSM_TEST_SIGNAL_AT": "151:9"})
+    check(killed.returncode == -signal.SIGKILL, "resumed run: exit status %d" % killed.returncode)
+    ds = microcosm.open_run(directory).load()
+    check(list(ds.step.values) == list(range(101)), "resumed run: steps %s" % list(ds.step.values)[-3:])
+    check(bool(np.isfinite(ds.population_size).all()), "resumed run: every kept value there")
+
+
 def unwritable_run_nc(work):
     """A run.nc that cannot be created stops the run like any statistics
     file: exit status 1, the path named on the error stream and in the log."""
@@ -313,6 +347,7 @@ def main():
         compare_formats(work)
         ensemble(work)
         interrupted_run(work)
+        resumed_run(work)
         unwritable_run_nc(work)
     for failure in failures:
         print("FAIL: " + failure)

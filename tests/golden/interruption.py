@@ -2,17 +2,24 @@
 """Interruption test: a golden model interrupted and resumed writes exactly
 the bytes of the same run uninterrupted.
 
-    interruption.py --binary B --plugins DIR ID
+    interruption.py --binary B --plugins DIR [--output netcdf] [--single] ID
 
 For model ID of models.tsv (capped as the golden test caps it) the run is
-done once without interruption. Then, in a second directory, it is
+done once without interruption, on one thread. Then, in a second directory, it is
 interrupted by SIGTERM as the first iteration completes, resumed with
 --resume and interrupted again in the middle of the first swap period, then
 just before the first swap and inside the second iteration command (when
 there is one); then killed by SIGKILL some iterations after a periodic
-checkpoint, and resumed to its end. Every file must equal the uninterrupted
-run's, byte for byte, with the elapsed-time line and the manifest's times
-and command line aside.
+checkpoint, and resumed to its end. The runs of the chain alternate between
+one thread and three, so that a run interrupted on one thread goes on on
+three and the other way round. Every file must equal the uninterrupted run's,
+byte for byte, with the elapsed-time line and the manifest's times and
+command line aside. With --single, for the largest lattices, the chain is one
+SIGTERM as the first iteration completes, then the resume to the end.
+
+With --output netcdf both runs write run.nc, which a resume rebuilds rather
+than cuts; its dimensions, attributes, storage settings and values must
+equal the uninterrupted run's (its bytes may be laid out differently).
 
 The interruptions are injected through the program's test-only environment
 variables MICROCOSM_TEST_SIGNAL_AT and MICROCOSM_TEST_CHECKPOINT_AT, so that
@@ -34,6 +41,29 @@ import golden  # noqa: E402
 
 SWAP_LINE = re.compile(r"^Iter #(\d+) swapping history to disk$", re.MULTILINE)
 NOT_COMPARED = ("checkpoint.bin",)
+THREADS = ("1", "3")
+
+
+def netcdf_dump(path):
+    """What run.nc holds, in a form to compare: every dimension, attribute
+    (but the time the run began), variable with its storage settings, and
+    every value."""
+    import netCDF4  # only the NetCDF cases need it
+    lines = []
+    with netCDF4.Dataset(path) as data:
+        data.set_auto_mask(False)
+        for name in data.ncattrs():
+            if name != "date_created":
+                lines.append(f"global {name} = {data.getncattr(name)!r}")
+        for name, dim in data.dimensions.items():
+            lines.append(f"dim {name} {len(dim)} {dim.isunlimited()}")
+        for name, var in data.variables.items():
+            lines.append(f"var {name} {var.dtype} {var.dimensions} {var.chunking()} {var.filters()}")
+            for attr in var.ncattrs():
+                lines.append(f"  {attr} = {var.getncattr(attr)!r}")
+            values = var[...]
+            lines.append("  " + (repr(values.tolist()) if var.dtype == str else values.tobytes().hex()))
+    return "\n".join(lines).encode()
 
 
 def outputs(run_dir):
@@ -43,7 +73,7 @@ def outputs(run_dir):
         name = path.relative_to(run_dir).as_posix()
         if not path.is_file() or not golden.is_output(name) or name in NOT_COMPARED:
             continue
-        data = path.read_bytes()
+        data = netcdf_dump(path) if name == "run.nc" else path.read_bytes()
         if name == "run.json":
             data = golden.stable_manifest(data)
         files[name] = golden.VARYING_LINES.sub(b"", data.replace(str(run_dir).encode(), b"<run>"))
@@ -60,8 +90,9 @@ def iteration_counts(script_text):
 
 
 class Model:
-    def __init__(self, ident, binary, plugins, scratch):
+    def __init__(self, ident, binary, plugins, scratch, output):
         self.ident = ident
+        self.output = output
         self.binary = binary
         self.plugins = plugins
         self.scratch = scratch
@@ -84,7 +115,8 @@ class Model:
                               capture_output=True, timeout=1800)
 
     def start_args(self):
-        return [str(self.script)] + ([self.model_type] if self.model_type else [])
+        return ([str(self.script)] + ([self.model_type] if self.model_type else [])
+                + (["--output", self.output] if self.output else []))
 
 
 def compare(expected, actual):
@@ -99,11 +131,11 @@ def compare(expected, actual):
     return problems
 
 
-def check(ident, binary, plugins):
+def check(ident, binary, plugins, output, single):
     with tempfile.TemporaryDirectory(prefix="microcosm-interruption-") as scratch:
-        model = Model(ident, binary, plugins, Path(scratch))
+        model = Model(ident, binary, plugins, Path(scratch), output)
         whole_dir = model.new_dir("whole")
-        whole = model.run(whole_dir, model.start_args())
+        whole = model.run(whole_dir, model.start_args() + ["--threads", "1"])
         expected = outputs(whole_dir)
         total = int(json.loads((whole_dir / "run.json").read_text())["iterations"])
         if total == 0:
@@ -122,14 +154,16 @@ def check(ident, binary, plugins):
         # costs about two runs of the model whatever the number of points.
         points = {1: "the first iteration", max(1, period // 2): "the middle of a swap period",
                   period: "just before a swap"}
-        if len(model.counts) > 1 and model.counts[0] < total:
+        if single:
+            points = {1: "the first iteration"}
+        elif len(model.counts) > 1 and model.counts[0] < total:
             points.setdefault(min(total, model.counts[0] + max(1, model.counts[1] // 2)), "inside the second command")
         steps = [(f"SIGTERM at {at} ({name})", {"MICROCOSM_TEST_SIGNAL_AT": str(at)}, 128 + signal.SIGTERM)
                  for at, name in sorted(points.items()) if at <= total]
         # A periodic checkpoint, then SIGKILL after a swap has appended more.
         checkpoint_at = max(points) + max(1, period // 2)
         kill_at = min(total, checkpoint_at + period)
-        if checkpoint_at < kill_at:
+        if checkpoint_at < kill_at and not single:
             steps.append((f"SIGKILL at {kill_at} after a checkpoint at {checkpoint_at}",
                           {"MICROCOSM_TEST_CHECKPOINT_AT": str(checkpoint_at),
                            "MICROCOSM_TEST_SIGNAL_AT": f"{kill_at}:{int(signal.SIGKILL)}"}, -signal.SIGKILL))
@@ -137,12 +171,13 @@ def check(ident, binary, plugins):
 
         run_dir = model.new_dir("interrupted")
         for number, (name, env, status) in enumerate(steps):
-            done = model.run(run_dir, start if number == 0 else ["--resume", "."], env)
+            threads = THREADS[number % len(THREADS)]
+            done = model.run(run_dir, (start if number == 0 else ["--resume", "."]) + ["--threads", threads], env)
             if done.returncode != status:
-                print(f"{ident}: {name}: exited with {done.returncode}, expected {status}: "
+                print(f"{ident}: {name} on {threads} threads: exited with {done.returncode}, expected {status}: "
                       + done.stderr.decode(errors="replace")[-400:])
                 return 1
-            print(f"{ident}: {name}: exit status {done.returncode}")
+            print(f"{ident}: {name} on {threads} threads: exit status {done.returncode}")
         problems = compare(expected, outputs(run_dir))
         if problems:
             print(f"{ident}: the resumed run's files differ from the whole run's: " + "; ".join(problems[:8]))
@@ -155,9 +190,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--plugins", required=True, help="directory of the built plug-in libraries")
+    parser.add_argument("--output", choices=["netcdf"], help="the output format of both runs")
+    parser.add_argument("--single", action="store_true", help="one SIGTERM and the resume, for the largest lattices")
     parser.add_argument("id")
     args = parser.parse_args()
-    return check(args.id, str(Path(args.binary).resolve()), args.plugins)
+    return check(args.id, str(Path(args.binary).resolve()), args.plugins, args.output, args.single)
 
 
 if __name__ == "__main__":
