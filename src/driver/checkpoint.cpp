@@ -62,18 +62,27 @@ void OrvProcessor3D::atBoundary(const ScriptPosition& next, bool iterationDone) 
 void OrvProcessor3D::writeCheckpoint(const ScriptPosition& next) {
     if (!lattice || !history) return;
     std::cerr.flush();
-    std::ostringstream body;
-    {
-        cereal::BinaryOutputArchive archive(body);
-        archive(recordOutputs());
-        archive(next, stepCounter, growth, runParameters, parameters, region, seed_, commandStream_, commandStreamStep_);
-        declaredCommunity.save(archive, [this](const Environment* cell) { return lattice->cellNumber(cell); });
-        lattice->save(archive);
-        history->save(archive);
-    }
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<OutputRecord> outputs = recordOutputs();
+    const auto recorded = std::chrono::steady_clock::now();
     if (std::optional<std::string> problem =
-            writeCheckpointFile(kCheckpointFile, options.checkpointRun, std::move(body).str()))
+            writeCheckpointFile(kCheckpointFile, options.checkpointRun, [&](CheckpointWriter& archive) {
+                archive(outputs);
+                archive(next, stepCounter, growth, runParameters, parameters, region, seed_, commandStream_,
+                        commandStreamStep_);
+                declaredCommunity.save(archive,
+                                       [this](const Environment* cell) { return lattice->cellNumber(cell); });
+                lattice->save(archive);
+                history->save(archive);
+            }))
         throw OutputStop("the checkpoint cannot be written: " + *problem);
+    if (options.testHooks.checkpointTimes) {
+        const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+        const auto written = std::chrono::steady_clock::now();
+        std::cerr << "Checkpoint after iteration " << iterationsDone() << ": files recorded in "
+                  << seconds(started, recorded) << " s, state serialised and written in "
+                  << seconds(recorded, written) << " s" << std::endl;
+    }
 }
 
 std::size_t OrvProcessor3D::resumeFromCheckpoint() {

@@ -6,6 +6,7 @@
 #include "history/statistics_paths.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,10 +85,10 @@ namespace {
 std::string reasonOf(const std::string& path, int error) { return path + ": " + std::strerror(error); }
 
 // Writes all of `bytes`; false with errno set on failure.
-bool writeAll(int descriptor, const std::string& bytes) {
+bool writeAll(int descriptor, const char* bytes, std::size_t size) {
     std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+    while (written < size) {
+        const ssize_t n = ::write(descriptor, bytes + written, size - written);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
@@ -100,26 +101,128 @@ bool writeAll(int descriptor, const std::string& bytes) {
 
 } // namespace
 
+namespace {
+
+// The body's bytes on their way to the file: gathered in a buffer, hashed
+// and written a buffer at a time. The first failed write keeps its error
+// number; what comes after it is dropped.
+class HashingFileBuffer : public std::streambuf {
+public:
+    explicit HashingFileBuffer(int descriptor)
+        : descriptor_(descriptor), buffer_(std::size_t{1} << 20), digest_(EVP_MD_CTX_new()) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        if (digest_ == nullptr || EVP_DigestInit_ex(digest_, EVP_sha256(), nullptr) != 1) error_ = ENOMEM;
+    }
+    ~HashingFileBuffer() override { EVP_MD_CTX_free(digest_); }
+    HashingFileBuffer(const HashingFileBuffer&) = delete;
+    HashingFileBuffer& operator=(const HashingFileBuffer&) = delete;
+
+    // Writes out what is buffered; the body's size and SHA-256 (hex), or the
+    // error number of the first failure.
+    int finish(uint64_t& size, std::string& sha256) {
+        drain();
+        if (error_ != 0) return error_;
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(digest_, digest, &length) != 1) return ENOMEM;
+        static const char* const hex = "0123456789abcdef";
+        sha256.clear();
+        for (unsigned int i = 0; i < length; ++i) {
+            sha256 += hex[digest[i] >> 4];
+            sha256 += hex[digest[i] & 15];
+        }
+        size = size_;
+        return 0;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        drain();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return error_ == 0 ? traits_type::not_eof(c) : traits_type::eof();
+    }
+    int sync() override {
+        drain();
+        return error_ == 0 ? 0 : -1;
+    }
+
+private:
+    void drain() {
+        const std::size_t count = static_cast<std::size_t>(pptr() - pbase());
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        if (count == 0 || error_ != 0) return;
+        if (EVP_DigestUpdate(digest_, buffer_.data(), count) != 1) {
+            error_ = ENOMEM;
+            return;
+        }
+        size_ += count;
+        if (!writeAll(descriptor_, buffer_.data(), count)) error_ = errno;
+    }
+
+    int descriptor_;
+    std::vector<char> buffer_;
+    EVP_MD_CTX* digest_;
+    uint64_t size_ = 0;
+    int error_ = 0;
+};
+
+} // namespace
+
 std::optional<std::string> writeCheckpointFile(const std::string& path, const CheckpointRun& run,
-                                               const std::string& body) {
+                                               const std::function<void(CheckpointWriter&)>& writeBody) {
+    // The header is written with a zero size and a hash of zeros; both are
+    // the header's last fields and of fixed width, and are written over once
+    // the body is out.
     Header header;
     header.run = run;
-    header.bodySize = body.size();
-    header.bodySha256 = sha256Hex(body);
+    header.bodySha256.assign(64, '0');
     std::ostringstream headerBytes;
     {
         cereal::BinaryOutputArchive archive(headerBytes);
         archive(header);
     }
+    const std::string headerImage = headerBytes.str();
+    const std::size_t patchAt = headerImage.size() - (sizeof(uint64_t) + sizeof(cereal::size_type) + 64);
+
     const std::string temporary = path + ".tmp";
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0) return reasonOf(temporary, errno);
-    if (!writeAll(descriptor, headerBytes.str()) || !writeAll(descriptor, body) || ::fsync(descriptor) != 0) {
-        const std::string reason = reasonOf(temporary, errno);
+    const auto fail = [&](int error) {
         ::close(descriptor);
         ::unlink(temporary.c_str());
-        return reason;
+        return reasonOf(temporary, error);
+    };
+    if (!writeAll(descriptor, headerImage.data(), headerImage.size())) return fail(errno);
+    int error = 0;
+    {
+        HashingFileBuffer buffer(descriptor);
+        std::ostream out(&buffer);
+        {
+            cereal::BinaryOutputArchive archive(out);
+            try {
+                writeBody(archive);
+            } catch (const cereal::Exception&) {
+                // The stream failed under the archive; the buffer kept why.
+            }
+        }
+        error = buffer.finish(header.bodySize, header.bodySha256);
     }
+    if (error != 0) return fail(error);
+    std::ostringstream patch;
+    {
+        cereal::BinaryOutputArchive archive(patch);
+        archive(header.bodySize);
+        headerText(archive, header.bodySha256);
+    }
+    const std::string patchBytes = patch.str();
+    if (patchBytes.size() != headerImage.size() - patchAt ||
+        ::pwrite(descriptor, patchBytes.data(), patchBytes.size(), static_cast<off_t>(patchAt)) !=
+            static_cast<ssize_t>(patchBytes.size()))
+        return fail(errno != 0 ? errno : EIO);
+    if (::fsync(descriptor) != 0) return fail(errno);
     if (::close(descriptor) != 0) {
         const std::string reason = reasonOf(temporary, errno);
         ::unlink(temporary.c_str());
@@ -138,6 +241,13 @@ std::optional<std::string> writeCheckpointFile(const std::string& path, const Ch
         ::close(directoryDescriptor);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> writeCheckpointFile(const std::string& path, const CheckpointRun& run,
+                                               const std::string& body) {
+    return writeCheckpointFile(path, run, [&body](CheckpointWriter& archive) {
+        archive(cereal::binary_data(body.data(), body.size()));
+    });
 }
 
 CheckpointContents readCheckpointFile(const std::string& path) {
@@ -270,7 +380,7 @@ std::optional<std::string> restoreOutputs(const std::vector<OutputRecord>& recor
         std::filesystem::create_directories(std::filesystem::path(record.path).parent_path(), ignored);
         const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (descriptor < 0) return reasonOf(temporary, errno);
-        if (!writeAll(descriptor, record.content)) {
+        if (!writeAll(descriptor, record.content.data(), record.content.size())) {
             const std::string reason = reasonOf(temporary, errno);
             ::close(descriptor);
             ::unlink(temporary.c_str());

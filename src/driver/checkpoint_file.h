@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/checkpoint_archive.h"
 
 // The file a run writes so that it can go on later exactly where it was:
 // a small header, read and checked before anything else, then the body with
@@ -40,8 +43,14 @@ struct CheckpointRun {
     void serialize(Archive& archive);
 };
 
-// Writes `body` with its header to `path`; returns "<file>: <system's
-// reason>" when that fails (the previous checkpoint then stays as it was).
+// Writes the header and then the body that `writeBody` serialises into the
+// archive it is given, straight to the file: the body is hashed on its way
+// and never held whole in memory, and its size and SHA-256 are put into the
+// header once it is written. Returns "<file>: <system's reason>" when that
+// fails (the previous checkpoint then stays as it was).
+std::optional<std::string> writeCheckpointFile(const std::string& path, const CheckpointRun& run,
+                                               const std::function<void(CheckpointWriter&)>& writeBody);
+// The same with a body already made.
 std::optional<std::string> writeCheckpointFile(const std::string& path, const CheckpointRun& run,
                                                const std::string& body);
 

@@ -81,6 +81,8 @@ TestHooks TestHooks::fromEnvironment() {
     }
     if (const auto checkpoint = iterationHook("MICROCOSM_TEST_CHECKPOINT_AT", 0))
         hooks.checkpointAt = checkpoint->first;
+    const char* times = std::getenv("MICROCOSM_TEST_CHECKPOINT_TIMES");
+    hooks.checkpointTimes = times != nullptr && *times != '\0';
     return hooks;
 }
 

@@ -41,10 +41,13 @@ struct RunInterrupted {
 //     iteration has completed.
 //   MICROCOSM_TEST_CHECKPOINT_AT=<iteration>: a periodic checkpoint is due
 //     when that iteration has completed.
+//   MICROCOSM_TEST_CHECKPOINT_TIMES=1: every checkpoint says on the error
+//     stream how long its parts took (to measure their cost).
 struct TestHooks {
     std::optional<uint64_t> signalAt;
     int signal = 0;
     std::optional<uint64_t> checkpointAt;
+    bool checkpointTimes = false;
 
     // The hooks the environment asks for (a malformed value asks for none).
     static TestHooks fromEnvironment();
