@@ -113,7 +113,8 @@ std::size_t OrvProcessor3D::resumeFromCheckpoint() {
     std::vector<OutputRecord> outputs;
     ScriptPosition position;
     try {
-        std::istringstream in(*options.resumeState);
+        CheckpointBodyBuffer buffer(*options.resumeState);
+        std::istream in(&buffer);
         cereal::BinaryInputArchive archive(in);
         archive(outputs);
         archive(position, stepCounter, growth, runParameters, parameters, region, seed_, commandStream_,

@@ -287,10 +287,19 @@ CheckpointContents readCheckpointFile(const std::string& path) {
                            MICROCOSM_VERSION;
         return contents;
     }
-    std::ostringstream rest;
-    rest << in.rdbuf();
-    contents.body = rest.str();
-    if (contents.body.size() != header.bodySize || sha256Hex(contents.body) != header.bodySha256) {
+    // The body is read at its size in one piece, once the file is known to
+    // hold that much: a damaged size must not ask for memory the file
+    // cannot fill.
+    const std::streamoff bodyStart = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streamoff fileEnd = in.tellg();
+    in.seekg(bodyStart);
+    const bool sized = in && bodyStart >= 0 && static_cast<uint64_t>(fileEnd - bodyStart) == header.bodySize;
+    if (sized) {
+        contents.body.resize(static_cast<std::size_t>(header.bodySize));
+        in.read(contents.body.data(), static_cast<std::streamsize>(contents.body.size()));
+    }
+    if (!sized || !in || sha256Hex(contents.body) != header.bodySha256) {
         contents.body.clear();
         contents.refusal = "it is damaged (its contents do not match its header)";
         return contents;
@@ -393,7 +402,8 @@ std::optional<std::string> restoreOutputs(const std::vector<OutputRecord>& recor
 }
 
 std::vector<OutputRecord> outputRecordsOf(const std::string& body) {
-    std::istringstream in(body);
+    CheckpointBodyBuffer buffer(body);
+    std::istream in(&buffer);
     cereal::BinaryInputArchive archive(in);
     std::vector<OutputRecord> records;
     archive(records);

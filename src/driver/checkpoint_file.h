@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,15 @@ struct CheckpointContents {
     std::optional<std::string> refusal;
 };
 CheckpointContents readCheckpointFile(const std::string& path);
+
+// Reads a checkpoint's body where it lies, without a copy of it.
+class CheckpointBodyBuffer : public std::streambuf {
+public:
+    explicit CheckpointBodyBuffer(const std::string& body) {
+        char* begin = const_cast<char*>(body.data());
+        setg(begin, begin, begin + body.size());
+    }
+};
 
 // One file the run had written when the checkpoint was taken: its length for
 // a file the run appends to, its bytes for one rewritten whole at every swap.

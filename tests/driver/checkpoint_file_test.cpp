@@ -75,6 +75,11 @@ TEST_F(CheckpointFile, ForeignDamagedOrOtherVersionsAreRefusedWithTheReason) {
     otherVersion.replace(otherVersion.find(version), version.size(), std::string(version.size(), '9'));
     std::string flipped = good;
     flipped[flipped.size() - 10] ^= 1;
+    // The body's size sits before its hash (a length and 64 hex digits) and
+    // the 1000 bytes of the body: a damaged one claims far more than the
+    // file holds, and nothing may be allocated for it.
+    std::string hugeSize = good;
+    hugeSize[good.size() - 1000 - 72 - 2] = '\x40';
     struct Case {
         const char* name;
         std::string bytes;
@@ -86,6 +91,8 @@ TEST_F(CheckpointFile, ForeignDamagedOrOtherVersionsAreRefusedWithTheReason) {
         {"header cut", good.substr(0, 40), "it is damaged (its header is cut short)"},
         {"body cut", good.substr(0, good.size() - 1), "it is damaged (its contents do not match its header)"},
         {"body changed", flipped, "it is damaged (its contents do not match its header)"},
+        {"body longer", good + "x", "it is damaged (its contents do not match its header)"},
+        {"size damaged", hugeSize, "it is damaged (its contents do not match its header)"},
         {"other version", otherVersion,
          "it was written by microcosm " + std::string(version.size(), '9') + "; this is microcosm " + version},
     };
