@@ -152,6 +152,7 @@ void OrvProcessor3D::stepCells() {
 
 void OrvProcessor3D::stepLattice() {
     runParameters.fillLatticeStep(stepParameters_, stepCounter);
+    stepParameters_.threads = threads;
     lattice->latticeStep(stepParameters_);
 }
 
