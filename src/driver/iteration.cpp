@@ -157,7 +157,7 @@ void OrvProcessor3D::stepLattice() {
 }
 
 void OrvProcessor3D::postStep() {
-    lattice->postStep(*history);
+    lattice->postStep(*history, threads);
     ++stepCounter;
 }
 

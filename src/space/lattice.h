@@ -114,15 +114,17 @@ public:
     // Stops the run (ScriptStop) under a model type the lattice cannot move.
     void latticeStep(const LatticeStepParameters& parameters);
     // Commits every buffer, ends populations of 10 organisms or fewer and
-    // hands every cell to the recorder.
-    void postStep(CellRecorder& recorder);
+    // hands every cell to the recorder: its sizes and concentrations from
+    // up to `threads` threads at once (each cell once, on any thread), then
+    // its spectra cell by cell in order on the calling thread.
+    void postStep(CellRecorder& recorder, int threads = 1);
 
 private:
     Environment* neighbour(int axis, int step) const;
     CellBuffer* neighbourBuffer(int direction) const;
     // The cell's buffer for this step, reusing last step's storage.
     CellBuffer& prepareBuffer(uint64_t flat);
-    void commitCell(Environment& cell, CellBuffer& buffer);
+    void commitCell(Environment& cell, CellBuffer& buffer, SpectraMergeScratch& scratch);
 
     uint64_t nx_, ny_, nz_;
     int dimension_;

@@ -131,7 +131,7 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
     for (int direction : {6, 4, 2}) motileFrom(direction);
 }
 
-void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer) {
+void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer, SpectraMergeScratch& scratch) {
     std::vector<float>& ns = cell.getSubstrates().nsConcentration;
     std::vector<float>& ss = cell.getSubstrates().ssConcentration;
     for (std::size_t k = 0; k < ns.size() && k < buffer.nsDelta.size(); ++k) ns[k] += buffer.nsDelta[k];
@@ -141,7 +141,7 @@ void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer) {
     for (std::size_t index = 0; index < populations.size(); ++index) {
         PolymorphPopulation& population = *populations[index];
         const double size =
-            populationModel_->commitPopulation(population, static_cast<int>(index), buffer, *mergeScratch_[0]);
+            populationModel_->commitPopulation(population, static_cast<int>(index), buffer, scratch);
         if (size <= kExtinctionSize) {
             population.setSize(0);
             for (Genotype& genotype : population.getGenotypes()) genotype.size = 0;
@@ -152,23 +152,39 @@ void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer) {
     }
 }
 
-void Lattice3D::postStep(CellRecorder& recorder) {
+void Lattice3D::postStep(CellRecorder& recorder, int threads) {
+    reserveThreads(threads);
+    // Committing and recording a cell touches that cell, its buffer and its
+    // own record only: cells go in any order and on any thread.
+    const auto one = [&](uint64_t flat, SpectraMergeScratch& scratch) {
+        Environment* cell = cells_[flat].get();
+        if (cell == nullptr) return;
+        if (CellBuffer* buffer = buffers_[flat]) {
+            commitCell(*cell, *buffer, scratch);
+            buffer->release();
+            buffers_[flat] = nullptr;
+        }
+        recorder.recordCell(flat / (ny_ * nz_), (flat / nz_) % ny_, flat % nz_, *cell);
+    };
+    const int64_t cells = static_cast<int64_t>(cellCount());
+    if (threads > 1 && cells > 1) {
+#pragma omp parallel num_threads(threads)
+        {
+            SpectraMergeScratch& scratch = *mergeScratch_[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat), scratch);
+        }
+    } else {
+        for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat), *mergeScratch_[0]);
+    }
+
+    // The spectra add up over the whole lattice: cell by cell, in order.
     // Without a model (an unsupported type, which no lattice step accepts)
     // the spectra are recorded as for genotypes.
     const bool recordSpectra = populationModel_ == nullptr || populationModel_->recordsSpectra();
+    if (!recordSpectra) return;
     for (uint64_t x = 0; x < nx_; ++x)
         for (uint64_t y = 0; y < ny_; ++y)
-            for (uint64_t z = 0; z < nz_; ++z) {
-                setCursor(x, y, z);
-                const uint64_t flat = flatIndex(x, y, z);
-                Environment* cell = cells_[flat].get();
-                if (cell == nullptr) continue;
-                if (CellBuffer* buffer = buffers_[flat]) {
-                    commitCell(*cell, *buffer);
-                    buffer->release();
-                    buffers_[flat] = nullptr;
-                }
-                recorder.recordCell(x, y, z, *cell);
-                if (recordSpectra) recorder.recordSpectra(x, y, z, *cell);
-            }
+            for (uint64_t z = 0; z < nz_; ++z)
+                if (const Environment* cell = cells_[flatIndex(x, y, z)].get()) recorder.recordSpectra(x, y, z, *cell);
 }
