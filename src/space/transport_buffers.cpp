@@ -60,7 +60,7 @@ void CellBuffer::storeTaken(int i, PolymorphPopulation& population) {
     ssTakenCopies[i].assign(population.getSSTaken().begin(), population.getSSTaken().end());
 }
 
-void CellBuffer::addTakenShare(int i, PolymorphPopulation& source, double moved) {
+void CellBuffer::addTakenShare(int i, const PolymorphPopulation& source, double moved) {
     const double a = source.getSize();
     if (a < 1 || i < 0) return;
     if (static_cast<std::size_t>(i) >= nsTakenCopies.size()) {

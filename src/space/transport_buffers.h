@@ -60,7 +60,7 @@ public:
     // The taken lists travel with the organisms that carry them: adds the share
     // `moved` / size of the population's NS- and SS-taken lists to slot i.
     // Nothing for a population of fewer than one organism.
-    void addTakenShare(int i, PolymorphPopulation& population, double moved);
+    void addTakenShare(int i, const PolymorphPopulation& population, double moved);
     // Gives the population the taken lists of its slot.
     void restoreTaken(PolymorphPopulation& population) const;
     // Slot i holds copies of the population's current taken lists.
