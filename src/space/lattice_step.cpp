@@ -56,31 +56,37 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
     reserveThreads(threads);
     transport_->prepare(*this, model.movesGenotypes(), threads);
 
-    for (uint64_t x = 0; x < nx_; ++x)
-        for (uint64_t y = 0; y < ny_; ++y)
-            for (uint64_t z = 0; z < nz_; ++z) {
-                const uint64_t flat = flatIndex(x, y, z);
-                Environment* cell = cells_[flat].get();
-                if (cell == nullptr) continue;
-                prepareBuffer(flat);
-                for (uint64_t a = 0; a < parameters.antiviscosity; ++a) {
-                    cell->applyBuffers();
-                    if (patterns_.hasCycles()) applyCycles(x, y, z, parameters.stepCounter);
-                }
-            }
-
-    // Every cell fills only its own buffer, reading the others, so cells may
-    // be gathered in any order and on any thread.
+    // Each cell's buffer and substrates are made ready by the cell alone;
+    // then every cell scores how its motile populations are drawn to its
+    // neighbours, which reads the neighbours' substrates as made ready; then
+    // every cell fills only its own buffer, reading the others. Within each
+    // of these passes cells go in any order and on any thread.
     const int64_t cells = static_cast<int64_t>(cellCount());
+    const auto ready = [&](uint64_t flat) {
+        Environment* cell = cells_[flat].get();
+        if (cell == nullptr) return;
+        prepareBuffer(flat);
+        for (uint64_t a = 0; a < parameters.antiviscosity; ++a) {
+            cell->applyBuffers();
+            if (patterns_.hasCycles())
+                applyCycles(flat / (ny_ * nz_), (flat / nz_) % ny_, flat % nz_, parameters.stepCounter);
+        }
+    };
     if (threads > 1 && cells > 1) {
 #pragma omp parallel num_threads(threads)
         {
             SubstrateTransport& substrates = *substrateTransports_[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(static)
+            for (int64_t flat = 0; flat < cells; ++flat) ready(static_cast<uint64_t>(flat));
+#pragma omp for schedule(static)
+            for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
+#pragma omp for schedule(static)
             for (int64_t flat = 0; flat < cells; ++flat)
                 gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, substrates);
         }
     } else {
+        for (int64_t flat = 0; flat < cells; ++flat) ready(static_cast<uint64_t>(flat));
+        for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
         for (int64_t flat = 0; flat < cells; ++flat)
             gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, *substrateTransports_[0]);
     }
@@ -99,6 +105,7 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
     const auto move = [&](uint64_t from, CellBuffer& fromBuffer, int toward) {
         const std::vector<PolymorphPopulation*>& populations = cells_[from]->getCommunity().getPopulations();
         for (std::size_t i = 0; i < populations.size(); ++i) {
+            if (toward != 0 && !transport_->movesByMotility(from, static_cast<int>(i))) continue;
             const double motility = populations[i]->getMotility();
             const double populationScale = scaleFor(motility + total);
             const std::array<float, 3> populationFlow{static_cast<float>(parameters.flowX * populationScale),

@@ -126,29 +126,71 @@ int OrganismTransport::findIdentity(uint64_t flat, int hint, const Identity& id)
     return -1;
 }
 
+namespace {
+
+// Runs one(flat) for every cell, on `threads` threads when there are more
+// than one.
+template <class PerCell>
+void forEachCell(uint64_t cellCount, int threads, const PerCell& one) {
+    const int64_t cells = static_cast<int64_t>(cellCount);
+    if (threads > 1 && cells > 1) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat));
+    } else {
+        for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat));
+    }
+}
+
+} // namespace
+
+void OrganismTransport::findMatches(Lattice3D& lattice, int threads) {
+    const uint64_t cellCount = lattice.cellCount();
+    matchOffset_.resize(cellCount + 1);
+    for (uint64_t c = 0; c <= cellCount; ++c) matchOffset_[c] = identityOffset_[c] * kDirections;
+    matches_.assign(identityOffset_[cellCount] * kDirections, -1);
+    missing_.assign(cellCount, 0);
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
+        if (lattice.cellAt(flat) == nullptr) return;
+        const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
+        for (int direction = 1; direction <= kDirections; ++direction) {
+            const int64_t at = lattice.neighbourOf(flat, direction);
+            if (at < 0 || lattice.cellAt(static_cast<uint64_t>(at)) == nullptr) continue;
+            for (uint64_t i = 0; i < count; ++i) {
+                const int j = findIdentity(static_cast<uint64_t>(at), static_cast<int>(i),
+                                           identities_[identityOffset_[flat] + i]);
+                matches_[matchOffset_[flat] + i * kDirections + (direction - 1)] = j;
+                if (j < 0) missing_[flat] = 1;
+            }
+        }
+    });
+}
+
 void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads) {
     const uint64_t cellCount = lattice.cellCount();
 
-    // The kinds of every population as the step found them, end to end.
+    // The kinds of every population as the step found them, end to end, and
+    // their matching populations in the neighbours.
     collectIdentities(lattice);
+    findMatches(lattice, threads);
 
     // Counterparts in the neighbours, from the communities as the step found
     // them. A kind the neighbour held at the start is there; one it did not
     // may have been added on the way, which only its community can tell.
     // Cells are visited in flat order, so that counterparts join their
-    // communities in the same order whatever the threads.
+    // communities in the same order whatever the threads; only cells with a
+    // population unmatched in a neighbour have anything to add.
     bool added = false;
     for (uint64_t flat = 0; flat < cellCount; ++flat) {
+        if (!missing_[flat]) continue;
         Environment* cell = lattice.cellAt(flat);
-        if (cell == nullptr) continue;
         const int startCount = static_cast<int>(identityOffset_[flat + 1] - identityOffset_[flat]);
         for (int i = 0; i < startCount; ++i) {
-            const Identity& identity = identities_[identityOffset_[flat] + i];
             for (int direction = 1; direction <= kDirections; ++direction) {
                 const int64_t at = lattice.neighbourOf(flat, direction);
                 Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
                 if (neighbour == nullptr) continue;
-                if (findIdentity(static_cast<uint64_t>(at), i, identity) >= 0) continue;
+                if (matches_[matchOffset_[flat] + static_cast<uint64_t>(i) * kDirections + (direction - 1)] >= 0)
+                    continue;
                 PolymorphPopulation& population = *cell->getCommunity().getPopulations()[i];
                 if (findSameKind(neighbour->getCommunity(), i, population.getGenome().getID()) < 0) {
                     neighbour->getCommunity().addCopy(0, population, neighbour);
@@ -157,70 +199,76 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
             }
         }
     }
-    if (added) collectIdentities(lattice);
-
-    // Matching populations of every population, new ones included, and the
-    // copies their movers' records point at: each cell writes only its own
-    // entries.
-    const uint64_t total = identityOffset_[cellCount] * kDirections;
-    matchOffset_.resize(cellCount + 1);
-    for (uint64_t c = 0; c <= cellCount; ++c) matchOffset_[c] = identityOffset_[c] * kDirections;
-    matches_.assign(total, -1);
-    const uint64_t populationCount = total / kDirections;
-    if (!genotypes) snapshots_.resize(populationCount);
-    const auto one = [&](uint64_t flat) {
-        Environment* cell = lattice.cellAt(flat);
-        if (cell == nullptr) return;
-        const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
-        for (int direction = 1; direction <= kDirections; ++direction) {
-            const int64_t at = lattice.neighbourOf(flat, direction);
-            if (at < 0 || lattice.cellAt(static_cast<uint64_t>(at)) == nullptr) continue;
-            for (uint64_t i = 0; i < count; ++i) {
-                matches_[matchOffset_[flat] + i * kDirections + (direction - 1)] =
-                    findIdentity(static_cast<uint64_t>(at), static_cast<int>(i),
-                                 identities_[identityOffset_[flat] + i]);
-            }
-        }
-        if (genotypes) return;
-        const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
-        for (uint64_t i = 0; i < count; ++i) {
-            std::unique_ptr<PopulationGenome>& slot = snapshots_[identityOffset_[flat] + i];
-            if (!mayMove(movers_[identityOffset_[flat] + i].size, *populations[i])) {
-                slot.reset(); // no record will point at it: its storage is let go
-            } else if (slot) {
-                *slot = populations[i]->getGenome(); // last step's records are gone: reuse its storage
-            } else {
-                slot = std::make_unique<PopulationGenome>(populations[i]->getGenome());
-            }
-        }
-    };
-    const int64_t cells = static_cast<int64_t>(cellCount);
-    if (threads > 1 && cells > 1) {
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat));
-    } else {
-        for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat));
+    if (added) {
+        collectIdentities(lattice);
+        findMatches(lattice, threads);
     }
 
-    // The genotype store is one list: filled in cell order.
-    genotypes_.clear();
-    if (genotypes) {
-        genotypeSnapshots_.resize(populationCount);
-        for (uint64_t flat = 0; flat < cellCount; ++flat) {
+    // The copies the movers' records point at: each cell writes only its own
+    // entries.
+    const uint64_t populationCount = identityOffset_[cellCount];
+    attractions_.resize(populationCount);
+    if (!genotypes) {
+        snapshots_.resize(populationCount);
+        forEachCell(cellCount, threads, [&](uint64_t flat) {
             Environment* cell = lattice.cellAt(flat);
-            if (cell == nullptr) continue;
+            if (cell == nullptr) return;
             const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
             const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
             for (uint64_t i = 0; i < count; ++i) {
-                genotypeSnapshots_[identityOffset_[flat] + i] = static_cast<uint32_t>(genotypes_.size());
-                const PolymorphPopulation& population = *populations[i];
-                double largest = 0;
-                for (const Genotype& genotype : population.getGenotypes()) largest = std::max(largest, genotype.size);
-                if (!mayMove(largest, population)) continue;
-                for (const Genotype& genotype : population.getGenotypes()) genotypes_.add(genotype);
+                std::unique_ptr<PopulationGenome>& slot = snapshots_[identityOffset_[flat] + i];
+                if (!mayMove(movers_[identityOffset_[flat] + i].size, *populations[i])) {
+                    slot.reset(); // no record will point at it: its storage is let go
+                } else if (slot) {
+                    *slot = populations[i]->getGenome(); // last step's records are gone: reuse its storage
+                } else {
+                    slot = std::make_unique<PopulationGenome>(populations[i]->getGenome());
+                }
+            }
+        });
+        return;
+    }
+
+    // The genotype store is one list in cell order. Each cell counts the
+    // genotypes and allele values of its moving populations, the places of
+    // the cells' shares follow from those counts in cell order, and each cell
+    // then copies its genotypes into its own share.
+    genotypeSnapshots_.resize(populationCount);
+    storeShares_.assign(cellCount + 1, GenotypeStore::Extent{});
+    const auto moving = [&](const PolymorphPopulation& population) {
+        double largest = 0;
+        for (const Genotype& genotype : population.getGenotypes()) largest = std::max(largest, genotype.size);
+        return mayMove(largest, population);
+    };
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
+        Environment* cell = lattice.cellAt(flat);
+        if (cell == nullptr) return;
+        GenotypeStore::Extent& share = storeShares_[flat + 1];
+        for (const PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
+            if (!moving(*population)) continue;
+            for (const Genotype& genotype : population->getGenotypes()) {
+                ++share.entries;
+                share.values += GenotypeStore::valueCount(genotype);
             }
         }
+    });
+    for (uint64_t c = 0; c < cellCount; ++c) {
+        storeShares_[c + 1].entries += storeShares_[c].entries;
+        storeShares_[c + 1].values += storeShares_[c].values;
     }
+    genotypes_.resize(storeShares_[cellCount]);
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
+        Environment* cell = lattice.cellAt(flat);
+        if (cell == nullptr) return;
+        GenotypeStore::Extent at = storeShares_[flat];
+        const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+        const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
+        for (uint64_t i = 0; i < count; ++i) {
+            genotypeSnapshots_[identityOffset_[flat] + i] = static_cast<uint32_t>(at.entries);
+            if (!moving(*populations[i])) continue;
+            for (const Genotype& genotype : populations[i]->getGenotypes()) at = genotypes_.put(at, genotype);
+        }
+    });
 }
 
 int OrganismTransport::match(uint64_t flat, int i, int direction) const {
@@ -238,6 +286,28 @@ void OrganismTransport::scoreNeighbours(const Lattice3D& lattice, uint64_t flat,
     }
 }
 
+void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
+    const Environment* cell = lattice.cellAt(flat);
+    if (cell == nullptr) return;
+    const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+    for (std::size_t i = 0; i < populations.size(); ++i) {
+        const PolymorphPopulation& population = *populations[i];
+        Attraction& attraction = attractions_[identityOffset_[flat] + i];
+        // Without motility, or without one whole mobile organism, nothing
+        // moves towards anything.
+        attraction.scored = population.getMotility() > 0 &&
+                            double(population.getOutflowCoefficient()) * population.getSize() >= 1;
+        if (!attraction.scored) continue;
+        attraction.own = attractantScore(population, *cell);
+        attraction.scores = {};
+        scoreNeighbours(lattice, flat, population, attraction.scores);
+    }
+}
+
+bool OrganismTransport::movesByMotility(uint64_t flat, int i) const {
+    return attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)].scored;
+}
+
 template <class Mover>
 void OrganismTransport::moveAlongPaths(const Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow,
                                        double diffusion, Mover& mover, int toward) const {
@@ -250,13 +320,12 @@ void OrganismTransport::moveAlongPaths(const Lattice3D& lattice, uint64_t flat, 
     // Motile organisms head for the neighbours that attract them more than
     // their own cell. Those sent to one neighbour are all that a visit of
     // that neighbour asks for.
-    std::array<double, 7> scores{};
     double motilityOut = 0;
     auto motility = [&]() {
         if (mobile * size < 1) return;
-        const double own = attractantScore(population, cell);
-        scoreNeighbours(lattice, flat, population, scores);
-        mover.moveByMotility(own, scores, motilityOut);
+        const Attraction& attraction = attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)];
+        if (!attraction.scored) return;
+        mover.moveByMotility(attraction.own, attraction.scores, motilityOut);
     };
     if (toward != 0) {
         motility();

@@ -55,6 +55,15 @@ public:
     void moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow, double diffusion,
                        double motility, MonoPopBuffer& buffer, int toward);
 
+    // How much the populations of cell `flat` that move by motility are
+    // attracted by the cell and by each neighbour, from the substrates as
+    // they are once the step's buffers are prepared. Read by every move of
+    // the step that follows; each cell writes only its own entries, so cells
+    // may be scored on any thread, after the preparation and before moving.
+    void scoreCell(const Lattice3D& lattice, uint64_t flat);
+    // Whether population i of cell `flat` was found to move by motility.
+    bool movesByMotility(uint64_t flat, int i) const;
+
     // Position, in the neighbour of cell `flat` in `direction` (1..6), of the
     // population of the same kind as population i of that cell; -1 if none.
     int match(uint64_t flat, int i, int direction) const;
@@ -95,6 +104,9 @@ private:
     // Identities of the populations of every cell, in community order; those
     // of cell c from identityOffset_[c] on.
     void collectIdentities(Lattice3D& lattice);
+    // The matching population of every population in every neighbour, from
+    // the identities; marks the cells with a population some neighbour lacks.
+    void findMatches(Lattice3D& lattice, int threads);
     // Position of the identity among the populations of cell `flat`: the
     // hinted position when it matches, else the first that does; -1 if none.
     int findIdentity(uint64_t flat, int hint, const Identity& id) const;
@@ -107,11 +119,25 @@ private:
     };
     const MoverState& moverState(uint64_t flat, int j) const { return movers_[identityOffset_[flat] + j]; }
 
+    // Scores of a population's own cell and of its neighbours 1..6 (entry 0
+    // unused), if it moves by motility this step; at its identity.
+    struct Attraction {
+        std::array<double, 7> scores{};
+        double own = 0;
+        bool scored = false;
+    };
+    std::vector<Attraction> attractions_;
+
     std::vector<Identity> identities_;
     std::vector<MoverState> movers_;
     std::vector<uint64_t> identityOffset_;
     std::vector<uint64_t> matchOffset_;
     std::vector<int> matches_;
+    // Per cell: 1 when a neighbour lacks the kind of one of its populations.
+    std::vector<uint8_t> missing_;
+    // Where the genotypes of each cell's moving populations start in the
+    // genotype store; the end of the store last.
+    std::vector<GenotypeStore::Extent> storeShares_;
     // Per population of every cell, at matchOffset_ / kDirections + i.
     std::vector<std::unique_ptr<PopulationGenome>> snapshots_;
     // Per population of every cell, at matchOffset_ / kDirections + i.

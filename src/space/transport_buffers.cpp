@@ -92,6 +92,30 @@ uint32_t GenotypeStore::add(const Genotype& genotype) {
     return static_cast<uint32_t>(entries_.size() - 1);
 }
 
+uint64_t GenotypeStore::valueCount(const Genotype& genotype) {
+    uint64_t count = 0;
+    for (const std::vector<float>& group : genotype.alleles) count += group.size();
+    return count;
+}
+
+void GenotypeStore::resize(const Extent& extent) {
+    entries_.resize(extent.entries);
+    values_.resize(extent.values);
+}
+
+GenotypeStore::Extent GenotypeStore::put(const Extent& at, const Genotype& genotype) {
+    Entry& entry = entries_[at.entries];
+    uint64_t value = at.values;
+    for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
+        entry.offset[group] = static_cast<uint32_t>(value);
+        const std::vector<float>& alleles = genotype.alleles[group];
+        std::copy(alleles.begin(), alleles.end(), values_.begin() + static_cast<std::ptrdiff_t>(value));
+        value += alleles.size();
+    }
+    entry.offset[PopulationGenome::GROUP_COUNT] = static_cast<uint32_t>(value);
+    return Extent{at.entries + 1, value};
+}
+
 bool GenotypeStore::sameAs(uint32_t position, const Genotype& genotype) const {
     for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
         const std::span<const float> stored = alleles(position, group);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,29 @@ TEST(OrganismTransport, MotilityKeepsTheChemotaxisAllelesOfTheMovers) {
         EXPECT_EQ(gene.getValues(), (std::vector<float>{1.0f, 2.0f})) << x;
         EXPECT_NEAR(gene.getFrequencies()[0], 0.5f, 1e-6) << x;
         EXPECT_NEAR(gene.getFrequencies()[1], 0.5f, 1e-6) << x;
+    }
+}
+
+TEST(OrganismTransport, TheFewestMoversBringTheirAllelesToAnImmobileNeighbour) {
+    // A single organism carried by the flow is enough for its N alleles to
+    // join the spectrum of the downstream population, which itself cannot
+    // move; 0.95 of an organism moves nothing.
+    struct Case {
+        double size;
+        bool arrives;
+    };
+    for (const Case& c : {Case{2, true}, Case{1.9, false}}) {
+        auto lattice = makeLattice(defaults, 2, 1, 1, 1);
+        const PopulationGenome upstream = simpleGenome({}, {}, {1.0f, 2.0f}, {0.5f, 0.5f});
+        const PopulationGenome downstream = simpleGenome({}, {}, {1.0f, 3.0f}, {0.5f, 0.5f});
+        addPopulation(*lattice, 0, 0, 0, upstream, movingTraits(1, 0), c.size);
+        PolymorphPopulation& target = addPopulation(*lattice, 1, 0, 0, downstream, movingTraits(0, 0), 1000);
+        LatticeStepParameters parameters;
+        parameters.flowX = 0.5f;
+        step(*lattice, parameters);
+        const std::vector<float>& values = target.getGenome().getGene(0, 0).getValues();
+        EXPECT_EQ(std::find(values.begin(), values.end(), 2.0f) != values.end(), c.arrives) << c.size;
+        EXPECT_DOUBLE_EQ(target.getSize(), c.arrives ? 1001 : 1000) << c.size;
     }
 }
 
