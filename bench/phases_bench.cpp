@@ -22,7 +22,8 @@
 // cell-iteration of a long run.
 //
 // Another model can be measured by naming its script in the environment
-// variable MICROCOSM_BENCH_MODEL.
+// variable MICROCOSM_BENCH_MODEL, and the phases run on several threads with
+// MICROCOSM_BENCH_THREADS (default 1).
 
 #include <benchmark/benchmark.h>
 
@@ -117,6 +118,8 @@ struct BenchProcessor {
             declarations.push_back(lines[index]);
         processor.declareLines(std::move(declarations));
         processor.stepCounter = 1;
+        if (const char* threads = std::getenv("MICROCOSM_BENCH_THREADS"); threads != nullptr && *threads != '\0')
+            processor.threads = std::max(1, std::atoi(threads));
         processor.initModel();
         heldSteps_ = 1; // the initial state is recorded as step 0
     }

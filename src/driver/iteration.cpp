@@ -164,11 +164,12 @@ void OrvProcessor3D::stepCells() {
 
 void OrvProcessor3D::stepLattice() {
     runParameters.fillLatticeStep(stepParameters_, stepCounter);
+    stepParameters_.threads = threads;
     lattice->latticeStep(stepParameters_);
 }
 
 void OrvProcessor3D::postStep() {
-    lattice->postStep(*history);
+    lattice->postStep(*history, threads);
     ++stepCounter;
 }
 

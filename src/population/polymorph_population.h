@@ -67,8 +67,11 @@ public:
     std::vector<GeneticSpectrumVector> getProductionGenes() override;
     std::vector<double>& getSSTaken() override { return ssTaken_; }
     std::vector<double>& getNSTaken() override { return nsTaken_; }
+    const std::vector<double>& getSSTaken() const { return ssTaken_; }
+    const std::vector<double>& getNSTaken() const { return nsTaken_; }
     double getProductionRate() override { return traits_.productionRate; }
     double getSize() override { return size_; }
+    double getSize() const { return size_; }
     // Indexes outside the cell's specific substrates are refused with a warning.
     void setProduced(int substrate, double amount) override;
 

@@ -10,8 +10,10 @@ class Environment;
 class CellRecorder {
 public:
     virtual ~CellRecorder() = default;
-    // Population sizes and substrate concentrations of the cell.
+    // Population sizes and substrate concentrations of the cell. Calls for
+    // different cells may come from several threads at once.
     virtual void recordCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) = 0;
-    // Allele spectra of the cell's populations (monomorph model only).
+    // Allele spectra of the cell's populations (monomorph model only), once
+    // every cell's sizes are recorded, in cell order on one thread.
     virtual void recordSpectra(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) = 0;
 };

@@ -13,9 +13,10 @@ Lattice3D::Lattice3D(uint64_t nx, uint64_t ny, uint64_t nz, int dimension, int m
     : nx_(nx), ny_(ny), nz_(nz), dimension_(dimension), modelType_(modelType),
       populationModel_(makePopulationModel(modelType)),
       neighbourCount_(dimension == 1 ? 2 : dimension == 2 ? 4 : 6), cells_(nx * ny * nz),
-      buffers_(nx * ny * nz, nullptr), bufferStore_(nx * ny * nz), substrateTransport_(std::make_unique<SubstrateTransport>()),
-      transport_(std::make_unique<OrganismTransport>()),
-      mergeScratch_(std::make_unique<SpectraMergeScratch>()) {}
+      buffers_(nx * ny * nz, nullptr), bufferStore_(nx * ny * nz),
+      transport_(std::make_unique<OrganismTransport>()) {
+    reserveThreads(1);
+}
 
 Lattice3D::~Lattice3D() = default;
 
@@ -43,6 +44,21 @@ int64_t Lattice3D::neighbourIndex(int direction) const {
     at[axis] += direction % 2 == 1 ? static_cast<uint64_t>(-1) : 1; // wraps below 0 to a rejected count
     if (at[0] >= nx_ || at[1] >= ny_ || at[2] >= nz_) return -1;
     return static_cast<int64_t>(flatIndex(at[0], at[1], at[2]));
+}
+
+int64_t Lattice3D::neighbourOf(uint64_t flat, int direction) const {
+    if (direction < 1 || direction > 6 || nz_ == 0 || ny_ == 0) return -1;
+    std::array<uint64_t, 3> at{flat / (ny_ * nz_), (flat / nz_) % ny_, flat % nz_};
+    const int axis = (direction - 1) / 2;
+    at[axis] += direction % 2 == 1 ? static_cast<uint64_t>(-1) : 1; // wraps below 0 to a rejected count
+    if (at[0] >= nx_ || at[1] >= ny_ || at[2] >= nz_) return -1;
+    return static_cast<int64_t>(flatIndex(at[0], at[1], at[2]));
+}
+
+void Lattice3D::reserveThreads(int threads) {
+    const std::size_t count = static_cast<std::size_t>(threads < 1 ? 1 : threads);
+    while (substrateTransports_.size() < count) substrateTransports_.push_back(std::make_unique<SubstrateTransport>());
+    while (mergeScratch_.size() < count) mergeScratch_.push_back(std::make_unique<SpectraMergeScratch>());
 }
 
 CellBuffer* Lattice3D::getBuffer(uint64_t x, uint64_t y, uint64_t z) const {

@@ -28,6 +28,8 @@ struct LatticeStepParameters {
     uint64_t antiviscosity = 1;
     std::vector<float> nsInflow;
     int stepCounter = 0;
+    // Threads the per-cell loops may use; 1 runs them on the calling thread.
+    int threads = 1;
 };
 
 // The grid of cells of the model, x outermost, then y, then z. Coordinates
@@ -81,6 +83,9 @@ public:
     // Flat position of the cursor's neighbour in direction 1..6 (x-1, x+1,
     // y-1, y+1, z-1, z+1), or -1 when it would lie outside the grid.
     int64_t neighbourIndex(int direction) const;
+    // The same for the cell at `flat`, for code that must not move the
+    // shared cursor (several threads step cells at once).
+    int64_t neighbourOf(uint64_t flat, int direction) const;
 
     // Transport buffers of the current lattice step; null outside the grid
     // and between steps.
@@ -118,15 +123,17 @@ public:
     void save(CheckpointWriter& archive) const;
     void load(CheckpointReader& archive);
     // Commits every buffer, ends populations of 10 organisms or fewer and
-    // hands every cell to the recorder.
-    void postStep(CellRecorder& recorder);
+    // hands every cell to the recorder: its sizes and concentrations from
+    // up to `threads` threads at once (each cell once, on any thread), then
+    // its spectra cell by cell in order on the calling thread.
+    void postStep(CellRecorder& recorder, int threads = 1);
 
 private:
     Environment* neighbour(int axis, int step) const;
     CellBuffer* neighbourBuffer(int direction) const;
     // The cell's buffer for this step, reusing last step's storage.
     CellBuffer& prepareBuffer(uint64_t flat);
-    void commitCell(Environment& cell, CellBuffer& buffer);
+    void commitCell(Environment& cell, CellBuffer& buffer, SpectraMergeScratch& scratch);
 
     uint64_t nx_, ny_, nz_;
     int dimension_;
@@ -141,8 +148,15 @@ private:
     // the storage they live in, kept from one step to the next.
     std::vector<CellBuffer*> buffers_;
     std::vector<std::unique_ptr<CellBuffer>> bufferStore_;
-    std::unique_ptr<SubstrateTransport> substrateTransport_;
+    // One substrate transport (and its scratch) per thread of the step.
+    std::vector<std::unique_ptr<SubstrateTransport>> substrateTransports_;
     std::unique_ptr<OrganismTransport> transport_;
-    // Reused by the post-step's spectra merges.
-    std::unique_ptr<SpectraMergeScratch> mergeScratch_;
+    // Reused by the post-step's spectra merges, one per thread.
+    std::vector<std::unique_ptr<SpectraMergeScratch>> mergeScratch_;
+    // Grows the per-thread scratch lists to `threads` entries.
+    void reserveThreads(int threads);
+    // Everything that moves into cell `flat` during the lattice step, in the
+    // order a visit of the cells in flat order would write it.
+    void gatherCell(uint64_t flat, const LatticeStepParameters& parameters, const std::array<float, 3>& flow,
+                    float scaledDiffusion, double total, SubstrateTransport& substrates);
 };

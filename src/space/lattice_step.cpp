@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <omp.h>
+
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/cell_recorder.h"
@@ -50,45 +52,93 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
         applyWaves(true);
     }
 
-    transport_->prepare(*this);
+    const int threads = parameters.threads;
+    reserveThreads(threads);
+    transport_->prepare(*this, model.movesGenotypes(), threads);
 
-    for (uint64_t x = 0; x < nx_; ++x)
-        for (uint64_t y = 0; y < ny_; ++y)
-            for (uint64_t z = 0; z < nz_; ++z) {
-                const uint64_t flat = flatIndex(x, y, z);
-                Environment* cell = cells_[flat].get();
-                if (cell == nullptr) continue;
-                prepareBuffer(flat);
-                for (uint64_t a = 0; a < parameters.antiviscosity; ++a) {
-                    cell->applyBuffers();
-                    if (patterns_.hasCycles()) applyCycles(x, y, z, parameters.stepCounter);
-                }
-            }
-
-    for (uint64_t x = 0; x < nx_; ++x)
-        for (uint64_t y = 0; y < ny_; ++y)
-            for (uint64_t z = 0; z < nz_; ++z) {
-                setCursor(x, y, z);
-                const uint64_t flat = flatIndex(x, y, z);
-                Environment* cell = cells_[flat].get();
-                CellBuffer* buffer = buffers_[flat];
-                if (cell == nullptr || buffer == nullptr) continue;
-                substrateTransport_->compute(*this, flow, scaledDiffusion, parameters.nsInflow, *buffer);
-                const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
-                for (std::size_t i = 0; i < populations.size(); ++i) {
-                    const double motility = populations[i]->getMotility();
-                    const double populationScale = scaleFor(motility + total);
-                    const std::array<float, 3> populationFlow{
-                        static_cast<float>(parameters.flowX * populationScale),
-                        static_cast<float>(parameters.flowY * populationScale),
-                        static_cast<float>(parameters.flowZ * populationScale)};
-                    model.movePopulation(*transport_, *this, static_cast<int>(i), populationFlow,
-                                         diffusion * populationScale, motility * populationScale, *buffer);
-                }
-            }
+    // Each cell's buffer and substrates are made ready by the cell alone;
+    // then every cell scores how its motile populations are drawn to its
+    // neighbours, which reads the neighbours' substrates as made ready; then
+    // every cell fills only its own buffer, reading the others. Within each
+    // of these passes cells go in any order and on any thread.
+    const int64_t cells = static_cast<int64_t>(cellCount());
+    const auto ready = [&](uint64_t flat) {
+        Environment* cell = cells_[flat].get();
+        if (cell == nullptr) return;
+        prepareBuffer(flat);
+        for (uint64_t a = 0; a < parameters.antiviscosity; ++a) {
+            cell->applyBuffers();
+            if (patterns_.hasCycles())
+                applyCycles(flat / (ny_ * nz_), (flat / nz_) % ny_, flat % nz_, parameters.stepCounter);
+        }
+    };
+    if (threads > 1 && cells > 1) {
+#pragma omp parallel num_threads(threads)
+        {
+            SubstrateTransport& substrates = *substrateTransports_[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (int64_t flat = 0; flat < cells; ++flat) ready(static_cast<uint64_t>(flat));
+#pragma omp for schedule(static)
+            for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
+#pragma omp for schedule(static)
+            for (int64_t flat = 0; flat < cells; ++flat)
+                gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, substrates);
+        }
+    } else {
+        for (int64_t flat = 0; flat < cells; ++flat) ready(static_cast<uint64_t>(flat));
+        for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
+        for (int64_t flat = 0; flat < cells; ++flat)
+            gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, *substrateTransports_[0]);
+    }
 }
 
-void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer) {
+void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameters, const std::array<float, 3>& flow,
+                           float scaledDiffusion, double total, SubstrateTransport& substrates) {
+    Environment* cell = cells_[flat].get();
+    CellBuffer* buffer = buffers_[flat];
+    if (cell == nullptr || buffer == nullptr) return;
+    const PopulationModel& model = *populationModel_;
+
+    // Population i of cell `from` moving with its own flow, diffusion and
+    // motility; with `toward` a direction, only its motile organisms going
+    // that way.
+    const auto move = [&](uint64_t from, CellBuffer& fromBuffer, int toward) {
+        const std::vector<PolymorphPopulation*>& populations = cells_[from]->getCommunity().getPopulations();
+        for (std::size_t i = 0; i < populations.size(); ++i) {
+            if (toward != 0 && !transport_->movesByMotility(from, static_cast<int>(i))) continue;
+            const double motility = populations[i]->getMotility();
+            const double populationScale = scaleFor(motility + total);
+            const std::array<float, 3> populationFlow{static_cast<float>(parameters.flowX * populationScale),
+                                                      static_cast<float>(parameters.flowY * populationScale),
+                                                      static_cast<float>(parameters.flowZ * populationScale)};
+            model.movePopulation(*transport_, *this, from, static_cast<int>(i), populationFlow,
+                                 parameters.diffusionRate * populationScale, motility * populationScale, fromBuffer,
+                                 toward);
+        }
+    };
+    // Motile organisms of the neighbour in `direction` that head for this
+    // cell.
+    const auto motileFrom = [&](int direction) {
+        const int toward = direction % 2 == 1 ? direction + 1 : direction - 1;
+        if (toward > neighbourCount_) return;
+        const int64_t at = neighbourOf(flat, direction);
+        if (at < 0) return;
+        const uint64_t from = static_cast<uint64_t>(at);
+        if (cells_[from] == nullptr || buffers_[from] == nullptr) return;
+        move(from, *buffers_[from], toward);
+    };
+
+    // Records of a cell come in the order of a visit of the cells in flat
+    // order: the motile organisms of the neighbours before it (x-1, y-1,
+    // z-1), the cell's own exchanges, then those of the neighbours after it
+    // (z+1, y+1, x+1). Merges add them up in that order.
+    for (int direction : {1, 3, 5}) motileFrom(direction);
+    substrates.compute(*this, flat, flow, scaledDiffusion, parameters.nsInflow, *buffer);
+    move(flat, *buffer, 0);
+    for (int direction : {6, 4, 2}) motileFrom(direction);
+}
+
+void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer, SpectraMergeScratch& scratch) {
     std::vector<float>& ns = cell.getSubstrates().nsConcentration;
     std::vector<float>& ss = cell.getSubstrates().ssConcentration;
     for (std::size_t k = 0; k < ns.size() && k < buffer.nsDelta.size(); ++k) ns[k] += buffer.nsDelta[k];
@@ -98,7 +148,7 @@ void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer) {
     for (std::size_t index = 0; index < populations.size(); ++index) {
         PolymorphPopulation& population = *populations[index];
         const double size =
-            populationModel_->commitPopulation(population, static_cast<int>(index), buffer, *mergeScratch_);
+            populationModel_->commitPopulation(population, static_cast<int>(index), buffer, scratch);
         if (size <= kExtinctionSize) {
             population.setSize(0);
             for (Genotype& genotype : population.getGenotypes()) genotype.size = 0;
@@ -109,23 +159,39 @@ void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer) {
     }
 }
 
-void Lattice3D::postStep(CellRecorder& recorder) {
+void Lattice3D::postStep(CellRecorder& recorder, int threads) {
+    reserveThreads(threads);
+    // Committing and recording a cell touches that cell, its buffer and its
+    // own record only: cells go in any order and on any thread.
+    const auto one = [&](uint64_t flat, SpectraMergeScratch& scratch) {
+        Environment* cell = cells_[flat].get();
+        if (cell == nullptr) return;
+        if (CellBuffer* buffer = buffers_[flat]) {
+            commitCell(*cell, *buffer, scratch);
+            buffer->release();
+            buffers_[flat] = nullptr;
+        }
+        recorder.recordCell(flat / (ny_ * nz_), (flat / nz_) % ny_, flat % nz_, *cell);
+    };
+    const int64_t cells = static_cast<int64_t>(cellCount());
+    if (threads > 1 && cells > 1) {
+#pragma omp parallel num_threads(threads)
+        {
+            SpectraMergeScratch& scratch = *mergeScratch_[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat), scratch);
+        }
+    } else {
+        for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat), *mergeScratch_[0]);
+    }
+
+    // The spectra add up over the whole lattice: cell by cell, in order.
     // Without a model (an unsupported type, which no lattice step accepts)
     // the spectra are recorded as for genotypes.
     const bool recordSpectra = populationModel_ == nullptr || populationModel_->recordsSpectra();
+    if (!recordSpectra) return;
     for (uint64_t x = 0; x < nx_; ++x)
         for (uint64_t y = 0; y < ny_; ++y)
-            for (uint64_t z = 0; z < nz_; ++z) {
-                setCursor(x, y, z);
-                const uint64_t flat = flatIndex(x, y, z);
-                Environment* cell = cells_[flat].get();
-                if (cell == nullptr) continue;
-                if (CellBuffer* buffer = buffers_[flat]) {
-                    commitCell(*cell, *buffer);
-                    buffer->release();
-                    buffers_[flat] = nullptr;
-                }
-                recorder.recordCell(x, y, z, *cell);
-                if (recordSpectra) recorder.recordSpectra(x, y, z, *cell);
-            }
+            for (uint64_t z = 0; z < nz_; ++z)
+                if (const Environment* cell = cells_[flatIndex(x, y, z)].get()) recorder.recordSpectra(x, y, z, *cell);
 }

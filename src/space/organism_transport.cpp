@@ -1,6 +1,7 @@
 #include "space/organism_transport.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kChemotaxisType = 5;
-constexpr int kDirections = 6;
 
 // Directions along an axis (0 x, 1 y, 2 z).
 int minusDirection(int axis) { return 2 * axis + 1; }
@@ -86,6 +86,14 @@ double attractantScore(const PolymorphPopulation& population, const Environment&
     return score;
 }
 
+bool OrganismTransport::mayMove(double size, const PolymorphPopulation& population) {
+    // Every amount that moves is a share of at most one of the mobile
+    // organisms (flow, diffusion and motility are scaled so that their
+    // shares stay within one), and only whole organisms move. The margin
+    // covers the rounding of the shares.
+    return double(population.getOutflowCoefficient()) * size >= 0.5;
+}
+
 OrganismTransport::OrganismTransport() = default;
 OrganismTransport::~OrganismTransport() = default;
 
@@ -118,98 +126,149 @@ int OrganismTransport::findIdentity(uint64_t flat, int hint, const Identity& id)
     return -1;
 }
 
-void OrganismTransport::prepare(Lattice3D& lattice) {
-    ++step_;
-    const uint64_t cellCount = lattice.cellCount();
-    const std::array<uint64_t, 3> cursor = lattice.getCursor();
+namespace {
 
-    // The kinds of every population as the step found them, end to end.
-    previousOffsets_.assign(identityOffset_.begin(), identityOffset_.end());
+// Runs one(flat) for every cell, on `threads` threads when there are more
+// than one.
+template <class PerCell>
+void forEachCell(uint64_t cellCount, int threads, const PerCell& one) {
+    const int64_t cells = static_cast<int64_t>(cellCount);
+    if (threads > 1 && cells > 1) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat));
+    } else {
+        for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat));
+    }
+}
+
+} // namespace
+
+void OrganismTransport::findMatches(Lattice3D& lattice, int threads) {
+    const uint64_t cellCount = lattice.cellCount();
+    matchOffset_.resize(cellCount + 1);
+    for (uint64_t c = 0; c <= cellCount; ++c) matchOffset_[c] = identityOffset_[c] * kDirections;
+    matches_.assign(identityOffset_[cellCount] * kDirections, -1);
+    missing_.assign(cellCount, 0);
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
+        if (lattice.cellAt(flat) == nullptr) return;
+        const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
+        for (int direction = 1; direction <= kDirections; ++direction) {
+            const int64_t at = lattice.neighbourOf(flat, direction);
+            if (at < 0 || lattice.cellAt(static_cast<uint64_t>(at)) == nullptr) continue;
+            for (uint64_t i = 0; i < count; ++i) {
+                const int j = findIdentity(static_cast<uint64_t>(at), static_cast<int>(i),
+                                           identities_[identityOffset_[flat] + i]);
+                matches_[matchOffset_[flat] + i * kDirections + (direction - 1)] = j;
+                if (j < 0) missing_[flat] = 1;
+            }
+        }
+    });
+}
+
+void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads) {
+    const uint64_t cellCount = lattice.cellCount();
+
+    // The kinds of every population as the step found them, end to end, and
+    // their matching populations in the neighbours.
     collectIdentities(lattice);
+    findMatches(lattice, threads);
 
     // Counterparts in the neighbours, from the communities as the step found
     // them. A kind the neighbour held at the start is there; one it did not
     // may have been added on the way, which only its community can tell.
+    // Cells are visited in flat order, so that counterparts join their
+    // communities in the same order whatever the threads; only cells with a
+    // population unmatched in a neighbour have anything to add.
     bool added = false;
-    for (uint64_t x = 0; x < lattice.getSizeX(); ++x)
-        for (uint64_t y = 0; y < lattice.getSizeY(); ++y)
-            for (uint64_t z = 0; z < lattice.getSizeZ(); ++z) {
-                lattice.setCursor(x, y, z);
-                const uint64_t flat = lattice.cursorIndex();
-                Environment* cell = lattice.cellAt(flat);
-                if (cell == nullptr) continue;
-                const int startCount = static_cast<int>(identityOffset_[flat + 1] - identityOffset_[flat]);
-                for (int i = 0; i < startCount; ++i) {
-                    const Identity& identity = identities_[identityOffset_[flat] + i];
-                    for (int direction = 1; direction <= kDirections; ++direction) {
-                        const int64_t at = lattice.neighbourIndex(direction);
-                        Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
-                        if (neighbour == nullptr) continue;
-                        if (findIdentity(static_cast<uint64_t>(at), i, identity) >= 0) continue;
-                        PolymorphPopulation& population = *cell->getCommunity().getPopulations()[i];
-                        if (findSameKind(neighbour->getCommunity(), i, population.getGenome().getID()) < 0) {
-                            neighbour->getCommunity().addCopy(0, population, neighbour);
-                            added = true;
-                        }
-                    }
+    for (uint64_t flat = 0; flat < cellCount; ++flat) {
+        if (!missing_[flat]) continue;
+        Environment* cell = lattice.cellAt(flat);
+        const int startCount = static_cast<int>(identityOffset_[flat + 1] - identityOffset_[flat]);
+        for (int i = 0; i < startCount; ++i) {
+            for (int direction = 1; direction <= kDirections; ++direction) {
+                const int64_t at = lattice.neighbourOf(flat, direction);
+                Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
+                if (neighbour == nullptr) continue;
+                if (matches_[matchOffset_[flat] + static_cast<uint64_t>(i) * kDirections + (direction - 1)] >= 0)
+                    continue;
+                PolymorphPopulation& population = *cell->getCommunity().getPopulations()[i];
+                if (findSameKind(neighbour->getCommunity(), i, population.getGenome().getID()) < 0) {
+                    neighbour->getCommunity().addCopy(0, population, neighbour);
+                    added = true;
                 }
             }
-    if (added) collectIdentities(lattice);
-
-    // Matching populations of every population, new ones included.
-    const uint64_t total = identityOffset_[cellCount] * kDirections;
-    matchOffset_.resize(cellCount + 1);
-    for (uint64_t c = 0; c <= cellCount; ++c) matchOffset_[c] = identityOffset_[c] * kDirections;
-    matches_.assign(total, -1);
-    for (uint64_t x = 0; x < lattice.getSizeX(); ++x)
-        for (uint64_t y = 0; y < lattice.getSizeY(); ++y)
-            for (uint64_t z = 0; z < lattice.getSizeZ(); ++z) {
-                lattice.setCursor(x, y, z);
-                const uint64_t flat = lattice.cursorIndex();
-                if (lattice.cellAt(flat) == nullptr) continue;
-                const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
-                for (int direction = 1; direction <= kDirections; ++direction) {
-                    const int64_t at = lattice.neighbourIndex(direction);
-                    if (at < 0 || lattice.cellAt(static_cast<uint64_t>(at)) == nullptr) continue;
-                    for (uint64_t i = 0; i < count; ++i) {
-                        matches_[matchOffset_[flat] + i * kDirections + (direction - 1)] =
-                            findIdentity(static_cast<uint64_t>(at), static_cast<int>(i),
-                                         identities_[identityOffset_[flat] + i]);
-                    }
-                }
-            }
-
-    realignSnapshots(cellCount);
-    genotypes_.clear();
-    if (genotypeSnapshots_.size() < total / kDirections) genotypeSnapshots_.resize(total / kDirections);
-    lattice.setCursor(cursor[0], cursor[1], cursor[2]);
-}
-
-void OrganismTransport::realignSnapshots(uint64_t cellCount) {
-    const uint64_t slots = identityOffset_[cellCount];
-    if (previousOffsets_ != identityOffset_) {
-        // Populations are only ever appended to a community, so population i
-        // of a cell takes its copy along to the cell's new place in the list.
-        std::vector<Snapshot>& moved = realignedSnapshots_;
-        moved.clear();
-        moved.resize(slots);
-        const uint64_t known = previousOffsets_.empty() ? 0 : std::min<uint64_t>(previousOffsets_.size() - 1, cellCount);
-        for (uint64_t c = 0; c < known; ++c) {
-            const uint64_t count = std::min(previousOffsets_[c + 1] - previousOffsets_[c],
-                                            identityOffset_[c + 1] - identityOffset_[c]);
-            for (uint64_t i = 0; i < count && previousOffsets_[c] + i < snapshots_.size(); ++i)
-                moved[identityOffset_[c] + i] = std::move(snapshots_[previousOffsets_[c] + i]);
         }
-        snapshots_.swap(moved);
-        moved.clear();
-    } else if (snapshots_.size() < slots) {
-        snapshots_.resize(slots);
     }
-    // A copy the last step did not make belongs to a population that no
-    // longer moves: its storage is let go rather than held for the run.
-    for (Snapshot& slot : snapshots_) {
-        if (slot.genome && slot.step + 1 < step_) slot.genome.reset();
+    if (added) {
+        collectIdentities(lattice);
+        findMatches(lattice, threads);
     }
+
+    // The copies the movers' records point at: each cell writes only its own
+    // entries.
+    const uint64_t populationCount = identityOffset_[cellCount];
+    attractions_.resize(populationCount);
+    if (!genotypes) {
+        snapshots_.resize(populationCount);
+        forEachCell(cellCount, threads, [&](uint64_t flat) {
+            Environment* cell = lattice.cellAt(flat);
+            if (cell == nullptr) return;
+            const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+            const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
+            for (uint64_t i = 0; i < count; ++i) {
+                std::unique_ptr<PopulationGenome>& slot = snapshots_[identityOffset_[flat] + i];
+                if (!mayMove(movers_[identityOffset_[flat] + i].size, *populations[i])) {
+                    slot.reset(); // no record will point at it: its storage is let go
+                } else if (slot) {
+                    *slot = populations[i]->getGenome(); // last step's records are gone: reuse its storage
+                } else {
+                    slot = std::make_unique<PopulationGenome>(populations[i]->getGenome());
+                }
+            }
+        });
+        return;
+    }
+
+    // The genotype store is one list in cell order. Each cell counts the
+    // genotypes and allele values of its moving populations, the places of
+    // the cells' shares follow from those counts in cell order, and each cell
+    // then copies its genotypes into its own share.
+    genotypeSnapshots_.resize(populationCount);
+    storeShares_.assign(cellCount + 1, GenotypeStore::Extent{});
+    const auto moving = [&](const PolymorphPopulation& population) {
+        double largest = 0;
+        for (const Genotype& genotype : population.getGenotypes()) largest = std::max(largest, genotype.size);
+        return mayMove(largest, population);
+    };
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
+        Environment* cell = lattice.cellAt(flat);
+        if (cell == nullptr) return;
+        GenotypeStore::Extent& share = storeShares_[flat + 1];
+        for (const PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
+            if (!moving(*population)) continue;
+            for (const Genotype& genotype : population->getGenotypes()) {
+                ++share.entries;
+                share.values += GenotypeStore::valueCount(genotype);
+            }
+        }
+    });
+    for (uint64_t c = 0; c < cellCount; ++c) {
+        storeShares_[c + 1].entries += storeShares_[c].entries;
+        storeShares_[c + 1].values += storeShares_[c].values;
+    }
+    genotypes_.resize(storeShares_[cellCount]);
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
+        Environment* cell = lattice.cellAt(flat);
+        if (cell == nullptr) return;
+        GenotypeStore::Extent at = storeShares_[flat];
+        const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+        const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
+        for (uint64_t i = 0; i < count; ++i) {
+            genotypeSnapshots_[identityOffset_[flat] + i] = static_cast<uint32_t>(at.entries);
+            if (!moving(*populations[i])) continue;
+            for (const Genotype& genotype : populations[i]->getGenotypes()) at = genotypes_.put(at, genotype);
+        }
+    });
 }
 
 int OrganismTransport::match(uint64_t flat, int i, int direction) const {
@@ -218,55 +277,65 @@ int OrganismTransport::match(uint64_t flat, int i, int direction) const {
     return at < matchOffset_[flat + 1] ? matches_[at] : -1;
 }
 
-const PopulationGenome* OrganismTransport::snapshot(uint64_t flat, int i, const PolymorphPopulation& population) {
-    const uint64_t at = matchOffset_[flat] / kDirections + static_cast<uint64_t>(i);
-    if (snapshots_.size() <= at) snapshots_.resize(at + 1);
-    Snapshot& slot = snapshots_[at];
-    if (slot.step != step_) {
-        if (slot.genome) {
-            *slot.genome = population.getGenome(); // last step's records are gone: reuse its storage
-        } else {
-            slot.genome = std::make_unique<PopulationGenome>(population.getGenome());
-        }
-        slot.step = step_;
-    }
-    return slot.genome.get();
-}
-
-uint32_t OrganismTransport::genotypeSnapshot(uint64_t flat, int i, const PolymorphPopulation& population) {
-    const uint64_t at = matchOffset_[flat] / kDirections + static_cast<uint64_t>(i);
-    if (genotypeSnapshots_.size() <= at) genotypeSnapshots_.resize(at + 1);
-    GenotypeSnapshot& slot = genotypeSnapshots_[at];
-    if (slot.step != step_) {
-        slot.first = static_cast<uint32_t>(genotypes_.size());
-        for (const Genotype& genotype : population.getGenotypes()) genotypes_.add(genotype);
-        slot.step = step_;
-    }
-    return slot.first;
-}
-
-void OrganismTransport::scoreNeighbours(const Lattice3D& lattice, const PolymorphPopulation& population) {
+void OrganismTransport::scoreNeighbours(const Lattice3D& lattice, uint64_t flat, const PolymorphPopulation& population,
+                                        std::array<double, 7>& scores) {
     for (int k = 1; k <= lattice.getNeighbourCount(); ++k) {
-        const int64_t at = lattice.neighbourIndex(k);
+        const int64_t at = lattice.neighbourOf(flat, k);
         Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
-        scores_[k] = neighbour ? attractantScore(population, *neighbour) : -DBL_MAX;
+        scores[k] = neighbour ? attractantScore(population, *neighbour) : -DBL_MAX;
     }
+}
+
+void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
+    const Environment* cell = lattice.cellAt(flat);
+    if (cell == nullptr) return;
+    const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+    for (std::size_t i = 0; i < populations.size(); ++i) {
+        const PolymorphPopulation& population = *populations[i];
+        Attraction& attraction = attractions_[identityOffset_[flat] + i];
+        // Without motility, or without one whole mobile organism, nothing
+        // moves towards anything.
+        attraction.scored = population.getMotility() > 0 &&
+                            double(population.getOutflowCoefficient()) * population.getSize() >= 1;
+        if (!attraction.scored) continue;
+        attraction.own = attractantScore(population, *cell);
+        attraction.scores = {};
+        scoreNeighbours(lattice, flat, population, attraction.scores);
+    }
+}
+
+bool OrganismTransport::movesByMotility(uint64_t flat, int i) const {
+    return attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)].scored;
 }
 
 template <class Mover>
-void OrganismTransport::moveAlongPaths(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
-                                       Mover& mover) {
-    const uint64_t flat = lattice.cursorIndex();
-    Environment& cell = *lattice.cellAt(flat);
-    PolymorphPopulation& population = *cell.getCommunity().getPopulations()[i];
+void OrganismTransport::moveAlongPaths(const Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow,
+                                       double diffusion, Mover& mover, int toward) const {
+    const Environment& cell = *lattice.cellAt(flat);
+    const PolymorphPopulation& population = *cell.getCommunity().getPopulations()[i];
     const double size = population.getSize();
     const double mobile = population.getOutflowCoefficient();
     const int neighbourCount = lattice.getNeighbourCount();
 
+    // Motile organisms head for the neighbours that attract them more than
+    // their own cell. Those sent to one neighbour are all that a visit of
+    // that neighbour asks for.
+    double motilityOut = 0;
+    auto motility = [&]() {
+        if (mobile * size < 1) return;
+        const Attraction& attraction = attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)];
+        if (!attraction.scored) return;
+        mover.moveByMotility(attraction.own, attraction.scores, motilityOut);
+    };
+    if (toward != 0) {
+        motility();
+        return;
+    }
+
     // The neighbour in `direction` and the place there of the population of
     // this one's kind; false if there is none.
     auto source = [&](int direction, uint64_t& at, int& j) {
-        const int64_t index = lattice.neighbourIndex(direction);
+        const int64_t index = lattice.neighbourOf(flat, direction);
         if (index < 0) return false;
         at = static_cast<uint64_t>(index);
         j = match(flat, i, direction);
@@ -302,26 +371,20 @@ void OrganismTransport::moveAlongPaths(Lattice3D& lattice, int i, const std::arr
         }
     }
 
-    // Motile organisms head for the neighbours that attract them more than
-    // their own cell.
-    double motilityOut = 0;
-    if (mobile * size >= 1) {
-        const double own = attractantScore(population, cell);
-        scoreNeighbours(lattice, population);
-        mover.moveByMotility(own, motilityOut);
-    }
+    motility();
     mover.finish(flowOut, diffusionOut, motilityOut);
 }
 
-void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
-                                    double motility, SpectraBuffer& buffer) {
+void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow,
+                                    double diffusion, double motility, SpectraBuffer& buffer, int toward) {
     // Whole amounts of the population move; an arriving amount keeps the
     // genome its population had at this step.
     class SpectraMover {
     public:
-        SpectraMover(OrganismTransport& transport, Lattice3D& lattice, int i, double motility, SpectraBuffer& buffer)
-            : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer),
-              flat_(lattice.cursorIndex()),
+        SpectraMover(const OrganismTransport& transport, const Lattice3D& lattice, uint64_t flat, int i,
+                     double motility, SpectraBuffer& buffer, int toward)
+            : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer), toward_(toward),
+              flat_(flat),
               population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
               size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {}
 
@@ -342,31 +405,33 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<
             const double arriving = from.size * diffusion * double(from.outflow);
             if (arriving >= 1) arrive(at, j, arriving);
         }
-        void moveByMotility(double own, double& out) {
+        void moveByMotility(double own, const std::array<double, 7>& scores, double& out) {
             const int neighbourCount = lattice_.getNeighbourCount();
-            const double total = chemotaxisWeights(own, transport_.scores_, neighbourCount, transport_.weights_);
+            std::array<double, 7> weights{};
+            const double total = chemotaxisWeights(own, scores, neighbourCount, weights);
             const PopulationGenome& genome = population_.getGenome();
             const GeneticSpectrumVector* trait =
                 genome.getGenesCount(kChemotaxisType) > 0 ? &genome.getGene(kChemotaxisType, 0) : nullptr;
             for (int k = 1; total > 0 && k <= neighbourCount; ++k) {
-                if (transport_.weights_[k] <= 0) continue;
-                const double moving = transport_.weights_[k] / total * motility_ * size_ * mobile_;
+                if (weights[k] <= 0) continue;
+                if (toward_ != 0 && k != toward_) continue;
+                const double moving = weights[k] / total * motility_ * size_ * mobile_;
                 if (moving < 1) continue;
-                const uint64_t at = static_cast<uint64_t>(lattice_.neighbourIndex(k));
+                const uint64_t at = static_cast<uint64_t>(lattice_.neighbourOf(flat_, k));
                 const int j = transport_.match(flat_, i_, k);
                 // Every buffer of the step is of this model's kind.
                 auto* target = static_cast<SpectraBuffer*>(lattice_.bufferAt(at));
                 if (j < 0 || target == nullptr) continue;
-                target->addIncomingRecord(j, transport_.snapshot(flat_, i_, population_), moving,
-                                          MigrantRecord::MOTILE);
+                out += moving;
+                if (toward_ == 0) continue;
+                target->addIncomingRecord(j, transport_.snapshot(flat_, i_), moving, MigrantRecord::MOTILE);
                 // The movers carry the chemotaxis alleles of their population.
                 if (trait) {
                     for (std::size_t v = 0; v < trait->getValues().size(); ++v)
                         target->addIncomingByValue(j, trait->getValues()[v], moving * trait->getFrequencies()[v]);
                 }
-                out += moving;
             }
-            if (out >= 1 && trait) {
+            if (toward_ == 0 && out >= 1 && trait) {
                 for (std::size_t v = 0; v < trait->getValues().size(); ++v)
                     buffer_.addOutgoingByValue(i_, trait->getValues()[v], out * trait->getFrequencies()[v]);
             }
@@ -378,39 +443,38 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, int i, const std::array<
 
     private:
         void arrive(uint64_t at, int j, double amount) {
-            const PolymorphPopulation& from = *lattice_.cellAt(at)->getCommunity().getPopulations()[j];
-            buffer_.addIncomingRecord(i_, transport_.snapshot(at, j, from), amount, MigrantRecord::CARRIED);
+            buffer_.addIncomingRecord(i_, transport_.snapshot(at, j), amount, MigrantRecord::CARRIED);
         }
 
-        OrganismTransport& transport_;
-        Lattice3D& lattice_;
+        const OrganismTransport& transport_;
+        const Lattice3D& lattice_;
         const int i_;
         const double motility_;
         SpectraBuffer& buffer_;
+        const int toward_;
         const uint64_t flat_;
-        PolymorphPopulation& population_;
+        const PolymorphPopulation& population_;
         const double size_;
         const double mobile_;
     };
 
-    SpectraMover mover(*this, lattice, i, motility, buffer);
-    moveAlongPaths(lattice, i, flow, diffusion, mover);
+    SpectraMover mover(*this, lattice, flat, i, motility, buffer, toward);
+    moveAlongPaths(lattice, flat, i, flow, diffusion, mover, toward);
 }
 
-void OrganismTransport::moveGenotypes(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
-                                      double motility, MonoPopBuffer& buffer) {
+void OrganismTransport::moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow,
+                                      double diffusion, double motility, MonoPopBuffer& buffer, int toward) {
     // Genotypes move one by one and take their share of what their
     // population has taken up with them; chemotaxis costs the movers energy
     // in the cell they reach.
     class GenotypeMover {
     public:
-        GenotypeMover(OrganismTransport& transport, Lattice3D& lattice, int i, double motility,
-                      MonoPopBuffer& buffer)
-            : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer),
-              flat_(lattice.cursorIndex()),
-              population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
+        GenotypeMover(const OrganismTransport& transport, const Lattice3D& lattice, uint64_t flat, int i,
+                      double motility, MonoPopBuffer& buffer, int toward)
+            : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer), toward_(toward),
+              flat_(flat), population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
               size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {
-            buffer_.setStore(transport_.genotypes_);
+            if (toward_ == 0) buffer_.setStore(transport_.genotypes_);
         }
 
         void arriveWithFlow(uint64_t at, int j, double share) {
@@ -437,8 +501,9 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, int i, const std::arra
         void arriveByDiffusion(uint64_t at, int j, double diffusion) {
             receive(*lattice_.cellAt(at)->getCommunity().getPopulations()[j], at, j, diffusion);
         }
-        void moveByMotility(double own, double& out) {
+        void moveByMotility(double own, const std::array<double, 7>& scores, double& out) {
             const int neighbourCount = lattice_.getNeighbourCount();
+            std::array<double, 7> weights{};
             const std::vector<double>& nsTaken = population_.getNSTaken();
             const double capacity = population_.getNSCapacity();
             // Energy available for moving, per organism and unit of capacity;
@@ -456,19 +521,22 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, int i, const std::arra
                 if (budget <= share) continue;
                 const double cost = double(share) * capacity;
                 const double threshold = (double(power) + 1) * own;
-                const double total =
-                    chemotaxisWeights(threshold, transport_.scores_, neighbourCount, transport_.weights_);
+                const double total = chemotaxisWeights(threshold, scores, neighbourCount, weights);
                 for (int k = 1; total > 0 && k <= neighbourCount; ++k) {
-                    if (transport_.weights_[k] <= 0) continue;
-                    const double moved = motility_ * transport_.weights_[k] / total * mobile_ * genotype.size;
+                    if (weights[k] <= 0) continue;
+                    if (toward_ != 0 && k != toward_) continue;
+                    const double moved = motility_ * weights[k] / total * mobile_ * genotype.size;
                     if (moved < 1) continue;
-                    const uint64_t at = static_cast<uint64_t>(lattice_.neighbourIndex(k));
+                    const uint64_t at = static_cast<uint64_t>(lattice_.neighbourOf(flat_, k));
                     const int j = transport_.match(flat_, i_, k);
                     // Every buffer of the step is of this model's kind.
                     auto* target = static_cast<MonoPopBuffer*>(lattice_.bufferAt(at));
                     if (j < 0 || target == nullptr) continue;
-                    buffer_.addOutgoingGenotype(i_, stored(g), moved);
-                    out += moved;
+                    if (toward_ == 0) {
+                        buffer_.addOutgoingGenotype(i_, stored(g), moved);
+                        out += moved;
+                        continue;
+                    }
                     target->setStore(transport_.genotypes_);
                     target->addIncomingGenotype(j, stored(g), moved);
                     target->addTakenShare(j, population_, moved);
@@ -500,34 +568,35 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, int i, const std::arra
     private:
         // Genotypes of `from` arriving with the given share of its mobile
         // organisms.
-        void receive(PolymorphPopulation& from, uint64_t at, int j, double share) {
+        void receive(const PolymorphPopulation& from, uint64_t at, int j, double share) {
             double moved = 0;
             const GenotypeList& genotypes = from.getGenotypes();
             for (std::size_t k = 0; k < genotypes.size(); ++k) {
                 const double arriving = double(from.getOutflowCoefficient()) * genotypes[k].size * share;
                 if (arriving < 1) continue;
-                buffer_.addIncomingGenotype(i_, transport_.genotypeSnapshot(at, j, from) + static_cast<uint32_t>(k),
+                buffer_.addIncomingGenotype(i_, transport_.genotypeSnapshot(at, j) + static_cast<uint32_t>(k),
                                             arriving);
                 moved += arriving;
             }
             buffer_.addTakenShare(i_, from, moved);
         }
         // Store position of genotype k of the moving population.
-        uint32_t stored(std::size_t k) {
-            return transport_.genotypeSnapshot(flat_, i_, population_) + static_cast<uint32_t>(k);
+        uint32_t stored(std::size_t k) const {
+            return transport_.genotypeSnapshot(flat_, i_) + static_cast<uint32_t>(k);
         }
 
-        OrganismTransport& transport_;
-        Lattice3D& lattice_;
+        const OrganismTransport& transport_;
+        const Lattice3D& lattice_;
         const int i_;
         const double motility_;
         MonoPopBuffer& buffer_;
+        const int toward_;
         const uint64_t flat_;
-        PolymorphPopulation& population_;
+        const PolymorphPopulation& population_;
         const double size_;
         const double mobile_;
     };
 
-    GenotypeMover mover(*this, lattice, i, motility, buffer);
-    moveAlongPaths(lattice, i, flow, diffusion, mover);
+    GenotypeMover mover(*this, lattice, flat, i, motility, buffer, toward);
+    moveAlongPaths(lattice, flat, i, flow, diffusion, mover, toward);
 }

@@ -35,45 +35,65 @@ public:
     // the step starts gets a counterpart of size 0 in each neighbour lacking
     // one, so that every cell sees its neighbours' organisms whatever the
     // order in which cells are visited; then the matching population of
-    // every population in every neighbour is looked up once.
-    void prepare(Lattice3D& lattice);
+    // every population in every neighbour is looked up once, and the genome
+    // (or genotypes) as it is during the step of every population that has
+    // organisms able to move is copied for the records of its movers. After this the step only reads the
+    // transport, so several threads may move cells at once; `threads` is how
+    // many the per-cell part of the preparation may use.
+    void prepare(Lattice3D& lattice, bool genotypes, int threads);
 
-    // Moves population i of the lattice's cursor cell with the scaled flow,
-    // diffusion and motility of this population, in the spectra model and in
-    // the genotype model. Every buffer of the lattice must be of the kind
-    // given here.
-    void moveSpectra(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion, double motility,
-                     SpectraBuffer& buffer);
-    void moveGenotypes(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion,
-                       double motility, MonoPopBuffer& buffer);
+    // Moves population i of cell `flat` with the scaled flow, diffusion and
+    // motility of this population, in the spectra model and in the genotype
+    // model. With `toward` 0 this writes what the cell keeps, loses and
+    // receives by flow and diffusion into its own buffer, `buffer`; with
+    // `toward` a direction 1..6 it writes only the motile organisms the
+    // population sends to that neighbour, into the neighbour's buffer, so
+    // that every buffer is written by the visit of its own cell. Every buffer
+    // of the lattice must be of the kind given here.
+    void moveSpectra(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow, double diffusion,
+                     double motility, SpectraBuffer& buffer, int toward);
+    void moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow, double diffusion,
+                       double motility, MonoPopBuffer& buffer, int toward);
+
+    // How much the populations of cell `flat` that move by motility are
+    // attracted by the cell and by each neighbour, from the substrates as
+    // they are once the step's buffers are prepared. Read by every move of
+    // the step that follows; each cell writes only its own entries, so cells
+    // may be scored on any thread, after the preparation and before moving.
+    void scoreCell(const Lattice3D& lattice, uint64_t flat);
+    // Whether population i of cell `flat` was found to move by motility.
+    bool movesByMotility(uint64_t flat, int i) const;
 
     // Position, in the neighbour of cell `flat` in `direction` (1..6), of the
     // population of the same kind as population i of that cell; -1 if none.
     int match(uint64_t flat, int i, int direction) const;
 
 private:
-    struct Snapshot {
-        std::unique_ptr<PopulationGenome> genome;
-        uint64_t step = 0;
-    };
-
     // The genome of population i of cell `flat` as it is during this step,
-    // pointed at by every record of its organisms. The copy is made once per
-    // step, into storage kept from the step before.
-    const PopulationGenome* snapshot(uint64_t flat, int i, const PolymorphPopulation& population);
+    // pointed at by every record of its organisms; copied by prepare into
+    // storage kept from the step before.
+    const PopulationGenome* snapshot(uint64_t flat, int i) const {
+        return snapshots_[matchOffset_[flat] / kDirections + static_cast<uint64_t>(i)].get();
+    }
+    // Whether organisms of a population of this size (or whose largest
+    // genotype has it) can move at all this step; only those that can are
+    // copied for the records.
+    static bool mayMove(double size, const PolymorphPopulation& population);
     // Position in the step's genotype store of the first genotype of
     // population i of cell `flat`; its genotypes follow in list order.
-    uint32_t genotypeSnapshot(uint64_t flat, int i, const PolymorphPopulation& population);
-    // Keeps every genome copy with its population when the populations of
-    // the lattice have changed places in the identity lists since the last
-    // step, and lets go of the copies the last step did not make.
-    void realignSnapshots(uint64_t cellCount);
+    uint32_t genotypeSnapshot(uint64_t flat, int i) const {
+        return genotypeSnapshots_[matchOffset_[flat] / kDirections + static_cast<uint64_t>(i)];
+    }
     // The paths organisms take, the same in both models: flow, diffusion,
     // motility. The mover writes what moves along each into the buffers.
     template <class Mover>
-    void moveAlongPaths(Lattice3D& lattice, int i, const std::array<float, 3>& flow, double diffusion, Mover& mover);
-    // Scores of the cursor's neighbours 1..neighbourCount for the population.
-    void scoreNeighbours(const Lattice3D& lattice, const PolymorphPopulation& population);
+    void moveAlongPaths(const Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow,
+                        double diffusion, Mover& mover, int toward) const;
+    // Scores of the neighbours 1..neighbourCount of cell `flat` for the
+    // population (entry 0 unused).
+    static void scoreNeighbours(const Lattice3D& lattice, uint64_t flat, const PolymorphPopulation& population,
+                                std::array<double, 7>& scores);
+    static constexpr int kDirections = 6;
 
     // The integers that say what kind a population is (its GenomeID's,
     // without the text), so that kinds are compared in flat storage.
@@ -84,6 +104,9 @@ private:
     // Identities of the populations of every cell, in community order; those
     // of cell c from identityOffset_[c] on.
     void collectIdentities(Lattice3D& lattice);
+    // The matching population of every population in every neighbour, from
+    // the identities; marks the cells with a population some neighbour lacks.
+    void findMatches(Lattice3D& lattice, int threads);
     // Position of the identity among the populations of cell `flat`: the
     // hinted position when it matches, else the first that does; -1 if none.
     int findIdentity(uint64_t flat, int hint, const Identity& id) const;
@@ -96,26 +119,28 @@ private:
     };
     const MoverState& moverState(uint64_t flat, int j) const { return movers_[identityOffset_[flat] + j]; }
 
+    // Scores of a population's own cell and of its neighbours 1..6 (entry 0
+    // unused), if it moves by motility this step; at its identity.
+    struct Attraction {
+        std::array<double, 7> scores{};
+        double own = 0;
+        bool scored = false;
+    };
+    std::vector<Attraction> attractions_;
+
     std::vector<Identity> identities_;
     std::vector<MoverState> movers_;
     std::vector<uint64_t> identityOffset_;
-    // identityOffset_ as the step before left it.
-    std::vector<uint64_t> previousOffsets_;
     std::vector<uint64_t> matchOffset_;
     std::vector<int> matches_;
+    // Per cell: 1 when a neighbour lacks the kind of one of its populations.
+    std::vector<uint8_t> missing_;
+    // Where the genotypes of each cell's moving populations start in the
+    // genotype store; the end of the store last.
+    std::vector<GenotypeStore::Extent> storeShares_;
     // Per population of every cell, at matchOffset_ / kDirections + i.
-    std::vector<Snapshot> snapshots_;
-    // Storage for realigning snapshots_, kept empty between steps.
-    std::vector<Snapshot> realignedSnapshots_;
-    struct GenotypeSnapshot {
-        uint32_t first = 0;
-        uint64_t step = 0;
-    };
+    std::vector<std::unique_ptr<PopulationGenome>> snapshots_;
     // Per population of every cell, at matchOffset_ / kDirections + i.
-    std::vector<GenotypeSnapshot> genotypeSnapshots_;
+    std::vector<uint32_t> genotypeSnapshots_;
     GenotypeStore genotypes_;
-    uint64_t step_ = 0;
-    // Attractant of neighbours 1..6 (entry 0 unused) and the weights they get.
-    std::array<double, 7> scores_{};
-    std::array<double, 7> weights_{};
 };

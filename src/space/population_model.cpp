@@ -47,10 +47,14 @@ public:
         return reuseOrMake<SpectraBuffer>(stored, cell);
     }
 
-    void movePopulation(OrganismTransport& transport, Lattice3D& lattice, int i, const std::array<float, 3>& flow,
-                        double diffusion, double motility, CellBuffer& buffer) const override {
-        transport.moveSpectra(lattice, i, flow, diffusion, motility, static_cast<SpectraBuffer&>(buffer));
+    void movePopulation(OrganismTransport& transport, Lattice3D& lattice, uint64_t flat, int i,
+                        const std::array<float, 3>& flow, double diffusion, double motility, CellBuffer& buffer,
+                        int toward) const override {
+        transport.moveSpectra(lattice, flat, i, flow, diffusion, motility, static_cast<SpectraBuffer&>(buffer),
+                              toward);
     }
+
+    bool movesGenotypes() const override { return false; }
 
     double commitPopulation(PolymorphPopulation& population, int i, CellBuffer& buffer,
                             SpectraMergeScratch& scratch) const override {
@@ -78,10 +82,14 @@ public:
         return buffer;
     }
 
-    void movePopulation(OrganismTransport& transport, Lattice3D& lattice, int i, const std::array<float, 3>& flow,
-                        double diffusion, double motility, CellBuffer& buffer) const override {
-        transport.moveGenotypes(lattice, i, flow, diffusion, motility, static_cast<MonoPopBuffer&>(buffer));
+    void movePopulation(OrganismTransport& transport, Lattice3D& lattice, uint64_t flat, int i,
+                        const std::array<float, 3>& flow, double diffusion, double motility, CellBuffer& buffer,
+                        int toward) const override {
+        transport.moveGenotypes(lattice, flat, i, flow, diffusion, motility, static_cast<MonoPopBuffer&>(buffer),
+                                toward);
     }
+
+    bool movesGenotypes() const override { return true; }
 
     double commitPopulation(PolymorphPopulation& population, int i, CellBuffer& buffer,
                             SpectraMergeScratch&) const override {

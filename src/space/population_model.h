@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "core/model_parameters.h"
@@ -35,12 +36,16 @@ public:
     // from the previous step.
     virtual CellBuffer& prepareBuffer(std::unique_ptr<CellBuffer>& stored, Environment& cell) = 0;
 
-    // Moves population i of the lattice's cursor cell with the scaled flow,
-    // diffusion and motility of this population; `buffer` is the cursor
-    // cell's.
-    virtual void movePopulation(OrganismTransport& transport, Lattice3D& lattice, int i,
+    // Moves population i of cell `flat` with the scaled flow, diffusion and
+    // motility of this population; `buffer` is the cell's. With `toward` a
+    // direction, only the motile organisms sent to that neighbour, written
+    // into the neighbour's buffer (see OrganismTransport).
+    virtual void movePopulation(OrganismTransport& transport, Lattice3D& lattice, uint64_t flat, int i,
                                 const std::array<float, 3>& flow, double diffusion, double motility,
-                                CellBuffer& buffer) const = 0;
+                                CellBuffer& buffer, int toward) const = 0;
+
+    // Whether movers are recorded by genotype (else by population genome).
+    virtual bool movesGenotypes() const = 0;
 
     // Applies the movements of population i recorded in the cell's buffer
     // and returns the population's size after them (at most

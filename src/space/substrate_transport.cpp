@@ -6,9 +6,9 @@
 #include "space/lattice.h"
 #include "space/transport_buffers.h"
 
-void SubstrateTransport::compute(const Lattice3D& lattice, const std::array<float, 3>& flow, float diffusion,
+void SubstrateTransport::compute(const Lattice3D& lattice, uint64_t flat, const std::array<float, 3>& flow, float diffusion,
                                  const std::vector<float>& nsInflow, CellBuffer& buffer) {
-    const Environment& cell = *lattice.cellAt(lattice.cursorIndex());
+    const Environment& cell = *lattice.cellAt(flat);
     const std::vector<float>& c = cell.getSubstrates().nsConcentration;
     const std::vector<float>& s = cell.getSubstrates().ssConcentration;
     const float volume = cell.getVolume();
@@ -17,8 +17,8 @@ void SubstrateTransport::compute(const Lattice3D& lattice, const std::array<floa
     nsDiffusion_.assign(c.size(), 0.0f);
     ssDiffusion_.assign(s.size(), 0.0f);
 
-    auto neighbourCell = [&lattice](int direction) -> const Environment* {
-        const int64_t at = lattice.neighbourIndex(direction);
+    auto neighbourCell = [&lattice, flat](int direction) -> const Environment* {
+        const int64_t at = lattice.neighbourOf(flat, direction);
         return at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
     };
 

@@ -60,7 +60,7 @@ void CellBuffer::storeTaken(int i, PolymorphPopulation& population) {
     ssTakenCopies[i].assign(population.getSSTaken().begin(), population.getSSTaken().end());
 }
 
-void CellBuffer::addTakenShare(int i, PolymorphPopulation& source, double moved) {
+void CellBuffer::addTakenShare(int i, const PolymorphPopulation& source, double moved) {
     const double a = source.getSize();
     if (a < 1 || i < 0) return;
     if (static_cast<std::size_t>(i) >= nsTakenCopies.size()) {
@@ -90,6 +90,30 @@ uint32_t GenotypeStore::add(const Genotype& genotype) {
     entry.offset[PopulationGenome::GROUP_COUNT] = static_cast<uint32_t>(values_.size());
     entries_.push_back(entry);
     return static_cast<uint32_t>(entries_.size() - 1);
+}
+
+uint64_t GenotypeStore::valueCount(const Genotype& genotype) {
+    uint64_t count = 0;
+    for (const std::vector<float>& group : genotype.alleles) count += group.size();
+    return count;
+}
+
+void GenotypeStore::resize(const Extent& extent) {
+    entries_.resize(extent.entries);
+    values_.resize(extent.values);
+}
+
+GenotypeStore::Extent GenotypeStore::put(const Extent& at, const Genotype& genotype) {
+    Entry& entry = entries_[at.entries];
+    uint64_t value = at.values;
+    for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
+        entry.offset[group] = static_cast<uint32_t>(value);
+        const std::vector<float>& alleles = genotype.alleles[group];
+        std::copy(alleles.begin(), alleles.end(), values_.begin() + static_cast<std::ptrdiff_t>(value));
+        value += alleles.size();
+    }
+    entry.offset[PopulationGenome::GROUP_COUNT] = static_cast<uint32_t>(value);
+    return Extent{at.entries + 1, value};
 }
 
 bool GenotypeStore::sameAs(uint32_t position, const Genotype& genotype) const {

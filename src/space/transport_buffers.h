@@ -60,7 +60,7 @@ public:
     // The taken lists travel with the organisms that carry them: adds the share
     // `moved` / size of the population's NS- and SS-taken lists to slot i.
     // Nothing for a population of fewer than one organism.
-    void addTakenShare(int i, PolymorphPopulation& population, double moved);
+    void addTakenShare(int i, const PolymorphPopulation& population, double moved);
     // Gives the population the taken lists of its slot.
     void restoreTaken(PolymorphPopulation& population) const;
     // Slot i holds copies of the population's current taken lists.
@@ -88,6 +88,19 @@ public:
     }
     // Position of the copy of the genotype's alleles.
     uint32_t add(const Genotype& genotype);
+
+    // A number of genotypes and of their allele values; a place in the store.
+    struct Extent {
+        uint64_t entries = 0;
+        uint64_t values = 0;
+    };
+    static uint64_t valueCount(const Genotype& genotype);
+    // Makes room for exactly `extent` (what is held is overwritten), so that
+    // separate parts can be filled at once by put.
+    void resize(const Extent& extent);
+    // Copies the genotype's alleles to `at`, which must lie within the size
+    // given to resize; returns the place after it.
+    Extent put(const Extent& at, const Genotype& genotype);
     std::size_t size() const { return entries_.size(); }
     // The alleles of group `group` of the genotype at `position`.
     std::span<const float> alleles(uint32_t position, int group) const {

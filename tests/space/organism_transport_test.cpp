@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,29 @@ TEST(OrganismTransport, MotilityKeepsTheChemotaxisAllelesOfTheMovers) {
     }
 }
 
+TEST(OrganismTransport, TheFewestMoversBringTheirAllelesToAnImmobileNeighbour) {
+    // A single organism carried by the flow is enough for its N alleles to
+    // join the spectrum of the downstream population, which itself cannot
+    // move; 0.95 of an organism moves nothing.
+    struct Case {
+        double size;
+        bool arrives;
+    };
+    for (const Case& c : {Case{2, true}, Case{1.9, false}}) {
+        auto lattice = makeLattice(defaults, 2, 1, 1, 1);
+        const PopulationGenome upstream = simpleGenome({}, {}, {1.0f, 2.0f}, {0.5f, 0.5f});
+        const PopulationGenome downstream = simpleGenome({}, {}, {1.0f, 3.0f}, {0.5f, 0.5f});
+        addPopulation(*lattice, 0, 0, 0, upstream, movingTraits(1, 0), c.size);
+        PolymorphPopulation& target = addPopulation(*lattice, 1, 0, 0, downstream, movingTraits(0, 0), 1000);
+        LatticeStepParameters parameters;
+        parameters.flowX = 0.5f;
+        step(*lattice, parameters);
+        const std::vector<float>& values = target.getGenome().getGene(0, 0).getValues();
+        EXPECT_EQ(std::find(values.begin(), values.end(), 2.0f) != values.end(), c.arrives) << c.size;
+        EXPECT_DOUBLE_EQ(target.getSize(), c.arrives ? 1001 : 1000) << c.size;
+    }
+}
+
 TEST(OrganismTransport, GenotypesMoveWithTheirShareOfTheUptake) {
     const ModelParameters monomorph = modelType(kGenotypeModel);
     auto lattice = makeLattice(monomorph, 2, 1, 1, 1);
@@ -188,3 +212,75 @@ TEST(OrganismTransport, GenotypesMoveWithTheirShareOfTheUptake) {
 }
 
 } // namespace
+
+namespace {
+
+// Every cell of a 3x3x2 lattice holds a population of chemotactic organisms
+// of its own size and uptake, under an attractant gradient, a flow and
+// diffusion, so that every cell receives carried and motile organisms from
+// neighbours visited before and after it.
+std::unique_ptr<Lattice3D> busyLattice(const ModelParameters& parameters, const PopulationGenome& genome) {
+    auto lattice = makeLattice(parameters, 3, 3, 2, 3);
+    for (uint64_t x = 0; x < 3; ++x)
+        for (uint64_t y = 0; y < 3; ++y)
+            for (uint64_t z = 0; z < 2; ++z) {
+                const double k = double((x * 3 + y) * 2 + z);
+                lattice->getCell(x, y, z)->getSubstrates().nsConcentration[0] = float(1 + (k * 7.0 - 3 * k) / 5);
+                PolymorphPopulation& population =
+                    addPopulation(*lattice, x, y, z, genome, movingTraits(0.9f, 0.6), 1000 + 137 * k);
+                population.getNSTaken()[0] = 5000 + 11 * k;
+            }
+    return lattice;
+}
+
+} // namespace
+
+TEST(OrganismTransport, TheSameMovementsWhateverTheThreads) {
+    // Records reach every buffer in the order of a visit of the cells in
+    // flat order, whichever thread gathers them; sums over them come out the
+    // same to the last bit.
+    const PopulationGenome spectra =
+        simpleGenome({}, {GeneticSpectrumVector(0, {1.0f, 2.0f}, {0.25f, 0.75f}, 5, "ch")});
+    const PopulationGenome genotypes = simpleGenome(
+        {}, {GeneticSpectrumVector(0, {0.5f}, {1.0f}, 5, "ch"), GeneticSpectrumVector(1, {2.0f}, {1.0f}, 5, "ch")},
+        {1.0f, 2.0f}, {0.5f, 0.5f});
+    struct Case {
+        const char* name;
+        ModelParameters parameters;
+        const PopulationGenome& genome;
+    };
+    for (const Case& c : {Case{"spectra", defaults, spectra}, Case{"genotypes", modelType(kGenotypeModel), genotypes}}) {
+        auto one = busyLattice(c.parameters, c.genome);
+        auto three = busyLattice(c.parameters, c.genome);
+        LatticeStepParameters parameters;
+        parameters.flowX = 0.1f;
+        parameters.flowY = -0.05f;
+        parameters.diffusionRate = 0.03;
+        for (int s = 0; s < 3; ++s) {
+            parameters.threads = 1;
+            step(*one, parameters);
+            parameters.threads = 3;
+            CountingRecorder recorder;
+            three->latticeStep(parameters);
+            three->postStep(recorder, 3);
+            EXPECT_EQ(recorder.cells, 18) << c.name;
+        }
+        bool moved = false;
+        for (uint64_t x = 0; x < 3; ++x)
+            for (uint64_t y = 0; y < 3; ++y)
+                for (uint64_t z = 0; z < 2; ++z) {
+                    const Environment& a = *one->getCell(x, y, z);
+                    const Environment& b = *three->getCell(x, y, z);
+                    EXPECT_EQ(a.getSubstrates().nsConcentration, b.getSubstrates().nsConcentration) << c.name;
+                    const auto& pa = a.getCommunity().getPopulations();
+                    const auto& pb = b.getCommunity().getPopulations();
+                    ASSERT_EQ(pa.size(), pb.size()) << c.name;
+                    for (std::size_t i = 0; i < pa.size(); ++i) {
+                        EXPECT_EQ(pa[i]->getSize(), pb[i]->getSize()) << c.name << " " << x << y << z;
+                        EXPECT_EQ(pa[i]->getNSTaken(), pb[i]->getNSTaken()) << c.name;
+                        moved = moved || pa[i]->getSize() != 1000 + 137 * double((x * 3 + y) * 2 + z);
+                    }
+                }
+        EXPECT_TRUE(moved) << c.name;
+    }
+}
