@@ -342,18 +342,16 @@ bool restoredByItsWriter(const std::string& path) { return path == statistics_pa
 
 std::vector<OutputRecord> recordOutputs() {
     std::vector<OutputRecord> records;
-    for (const std::string& path : runOutputFiles()) {
-        if (restoredByItsWriter(path)) continue;
+    for (const RunOutputFile& file : runOutputFiles()) {
+        if (restoredByItsWriter(file.path)) continue;
         OutputRecord record;
-        record.path = path;
-        record.whole = rewrittenWhole(path);
+        record.path = file.path;
+        record.whole = rewrittenWhole(file.path);
         if (record.whole) {
-            if (!readAll(path, record.content)) continue;
+            if (!readAll(file.path, record.content)) continue;
             record.length = record.content.size();
         } else {
-            const std::optional<uint64_t> length = lengthOf(path);
-            if (!length) continue;
-            record.length = *length;
+            record.length = file.length;
         }
         records.push_back(std::move(record));
     }
@@ -374,7 +372,8 @@ std::optional<std::string> checkOutputs(const std::vector<OutputRecord>& records
 std::optional<std::string> restoreOutputs(const std::vector<OutputRecord>& records) {
     std::set<std::string> recorded;
     for (const OutputRecord& record : records) recorded.insert(record.path);
-    for (const std::string& path : runOutputFiles()) {
+    for (const RunOutputFile& file : runOutputFiles()) {
+        const std::string& path = file.path;
         if (recorded.count(path) != 0 || restoredByItsWriter(path)) continue;
         if (std::remove(path.c_str()) != 0) return reasonOf(path, errno);
     }

@@ -1,5 +1,6 @@
 #include "driver/run_directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -100,23 +101,57 @@ EarlierOutputs removeEarlierOutputs(const std::vector<fs::path>& inputs) {
     return outputs;
 }
 
-std::vector<std::string> runOutputFiles() {
-    std::vector<std::string> files;
+namespace {
+
+bool keptAsOutput(const std::string& name) {
+    return name != "run.json" && name != "checkpoint.bin" && !name.ends_with(".tmp");
+}
+
+// Adds the regular files under the directory `descriptor` (named `prefix`)
+// to `files`, and closes the descriptor. A large lattice writes one file per
+// cell and kind of statistic, so the walk asks the system once per file: the
+// entry's type comes with the directory listing, and its length from one
+// stat relative to the open directory.
+void collectFiles(int descriptor, const std::string& prefix, std::vector<RunOutputFile>& files) {
+    DIR* directory = ::fdopendir(descriptor);
+    if (directory == nullptr) {
+        ::close(descriptor);
+        return;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(directory), name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const std::string path = prefix + "/" + name;
+        if (S_ISDIR(status.st_mode)) {
+            const int inner = ::openat(::dirfd(directory), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0) collectFiles(inner, path, files);
+        } else if (S_ISREG(status.st_mode) && keptAsOutput(name)) {
+            files.push_back(RunOutputFile{path, static_cast<uint64_t>(status.st_size)});
+        }
+    }
+    ::closedir(directory);
+}
+
+} // namespace
+
+std::vector<RunOutputFile> runOutputFiles() {
+    std::vector<RunOutputFile> files;
     std::error_code error;
-    const auto keep = [&files](const fs::path& path) {
-        const std::string name = path.filename().string();
-        if (name == "run.json" || name == "checkpoint.bin" || name.ends_with(".tmp")) return;
-        files.push_back(path.lexically_relative(".").generic_string());
-    };
     for (const fs::directory_entry& entry : fs::directory_iterator(".", error)) {
         if (!isRunOutput(entry)) continue;
-        if (!entry.is_directory(error)) {
-            keep(entry.path());
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory(error)) {
+            const int descriptor = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (descriptor >= 0) collectFiles(descriptor, name, files);
             continue;
         }
-        for (const fs::directory_entry& inner : fs::recursive_directory_iterator(entry.path(), error))
-            if (inner.is_regular_file(error) && !inner.is_symlink(error)) keep(inner.path());
+        struct stat status {};
+        if (keptAsOutput(name) && ::lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            files.push_back(RunOutputFile{name, static_cast<uint64_t>(status.st_size)});
     }
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(),
+              [](const RunOutputFile& a, const RunOutputFile& b) { return a.path < b.path; });
     return files;
 }

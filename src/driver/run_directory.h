@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,7 +38,14 @@ struct EarlierOutputs {
 };
 EarlierOutputs removeEarlierOutputs(const std::vector<std::filesystem::path>& inputs);
 
+// One file the run has written: its path relative to the working directory
+// and its length in bytes.
+struct RunOutputFile {
+    std::string path;
+    uint64_t length = 0;
+};
+
 // The files the run has written into the working directory so far (the
 // statistics tree and the files named as above, not the manifest, the
-// checkpoint or temporary files), as paths relative to it, sorted.
-std::vector<std::string> runOutputFiles();
+// checkpoint or temporary files), sorted by path.
+std::vector<RunOutputFile> runOutputFiles();
