@@ -48,7 +48,7 @@ int64_t Lattice3D::neighbourIndex(int direction) const {
 
 int64_t Lattice3D::neighbourOf(uint64_t flat, int direction) const {
     if (direction < 1 || direction > 6 || nz_ == 0 || ny_ == 0) return -1;
-    std::array<uint64_t, 3> at{flat / (ny_ * nz_), (flat / nz_) % ny_, flat % nz_};
+    std::array<uint64_t, 3> at = positionOf(flat);
     const int axis = (direction - 1) / 2;
     at[axis] += direction % 2 == 1 ? static_cast<uint64_t>(-1) : 1; // wraps below 0 to a rejected count
     if (at[0] >= nx_ || at[1] >= ny_ || at[2] >= nz_) return -1;

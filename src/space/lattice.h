@@ -78,6 +78,10 @@ public:
 
     // Position of a cell in x-major order (x outermost, z fastest).
     uint64_t flatIndex(uint64_t x, uint64_t y, uint64_t z) const { return (x * ny_ + y) * nz_ + z; }
+    // The x, y and z of the cell at a flat position (the lattice not empty).
+    std::array<uint64_t, 3> positionOf(uint64_t flat) const {
+        return {flat / (ny_ * nz_), (flat / nz_) % ny_, flat % nz_};
+    }
     Environment* cellAt(uint64_t flat) const { return cells_[flat].get(); }
     uint64_t cursorIndex() const { return flatIndex(cursor_[0], cursor_[1], cursor_[2]); }
     // Flat position of the cursor's neighbour in direction 1..6 (x-1, x+1,

@@ -68,8 +68,10 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
         prepareBuffer(flat);
         for (uint64_t a = 0; a < parameters.antiviscosity; ++a) {
             cell->applyBuffers();
-            if (patterns_.hasCycles())
-                applyCycles(flat / (ny_ * nz_), (flat / nz_) % ny_, flat % nz_, parameters.stepCounter);
+            if (patterns_.hasCycles()) {
+                const std::array<uint64_t, 3> at = positionOf(flat);
+                applyCycles(at[0], at[1], at[2], parameters.stepCounter);
+            }
         }
     };
     if (threads > 1 && cells > 1) {
@@ -171,7 +173,8 @@ void Lattice3D::postStep(CellRecorder& recorder, int threads) {
             buffer->release();
             buffers_[flat] = nullptr;
         }
-        recorder.recordCell(flat / (ny_ * nz_), (flat / nz_) % ny_, flat % nz_, *cell);
+        const std::array<uint64_t, 3> at = positionOf(flat);
+        recorder.recordCell(at[0], at[1], at[2], *cell);
     };
     const int64_t cells = static_cast<int64_t>(cellCount());
     if (threads > 1 && cells > 1) {
