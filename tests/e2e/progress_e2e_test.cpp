@@ -6,8 +6,9 @@
 
 namespace {
 
-// Long enough (over a second per command in a release build, far more than
-// the redraw interval) for the line to be drawn, with history swaps in between.
+// Long enough (several times the redraw interval per command in a release
+// build) for the line to be drawn, with history swaps in between (one every
+// 100 iterations on this lattice).
 const char* const kScript = "declare\n"
                             "DIMENSION = 2D: 30x30\nVOLUME = 900\n"
                             "NONSPECIFIC = 1\nSPECIFIC = 0\nSUBSTRATES_NS = 0.02\nSUBSTRATES_SS = \nCOMSUB = 0.02\n"
@@ -15,7 +16,7 @@ const char* const kScript = "declare\n"
                             "POPULATION = 1\nSIZE = 1e8\nINCREASER = LIEBIG\n"
                             "GENE_N = 1; allele_values: 0.5; allele_concentrations: 1\nend pop\n"
                             "end declare\n"
-                            "ITERATE = 1000\nS_ITERATE = 1000\n";
+                            "ITERATE = 300\nS_ITERATE = 300\n";
 
 using ProgressRun = RunFixture;
 
@@ -60,7 +61,7 @@ TEST_F(ProgressRun, ShownOnATerminalOnlyAndNeverInTheFiles) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(screen.find("\r\033[KITERATE: iteration "), std::string::npos) << screen;
     EXPECT_NE(screen.find("\r\033[KS_ITERATE: iteration "), std::string::npos) << screen;
-    EXPECT_NE(screen.find(" of 1000 ("), std::string::npos);
+    EXPECT_NE(screen.find(" of 300 ("), std::string::npos);
     EXPECT_NE(screen.find(" it/s, "), std::string::npos);
     // Erased before the history prints its swaps and before the program ends.
     const std::size_t lastLine = screen.rfind("\r\033[K");

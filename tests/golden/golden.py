@@ -131,6 +131,19 @@ def summarise(file_hashes):
     return table
 
 
+def file_digests(run_dir, leave_out=()):
+    """{output: hash} of every output file of a run directory."""
+    files = {}
+    for path in sorted(run_dir.rglob("*")):
+        name = path.relative_to(run_dir).as_posix()
+        if path.is_file() and is_output(name) and name not in leave_out:
+            data = path.read_bytes()
+            if name == "run.json":
+                data = stable_manifest(data)
+            files[name] = digest(data, run_dir)
+    return files
+
+
 def run_model(ident, model, binary, plugins, extra_args=(), keep=None):
     """Runs one model in a scratch directory; returns {output: hash}. With
     `keep`, the run directory is copied there for a closer look."""
@@ -145,13 +158,7 @@ def run_model(ident, model, binary, plugins, extra_args=(), keep=None):
         args = [binary, "../model.txt"] + ([model_type] if model_type else []) + list(extra_args)
         done = subprocess.run(args, cwd=run_dir, stdin=subprocess.DEVNULL, capture_output=True, timeout=1800)
         files = {"<stdout>": digest(done.stdout, run_dir), "<stderr>": digest(done.stderr, run_dir)}
-        for path in sorted(run_dir.rglob("*")):
-            name = path.relative_to(run_dir).as_posix()
-            if path.is_file() and is_output(name):
-                data = path.read_bytes()
-                if name == "run.json":
-                    data = stable_manifest(data)
-                files[name] = digest(data, run_dir)
+        files.update(file_digests(run_dir))
         if keep:
             shutil.copytree(run_dir, keep, dirs_exist_ok=True)
         return {"<exit status>": str(done.returncode), **summarise(files)}

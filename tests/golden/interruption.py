@@ -15,7 +15,9 @@ one thread and three, so that a run interrupted on one thread goes on on
 three and the other way round. Every file must equal the uninterrupted run's,
 byte for byte, with the elapsed-time line and the manifest's times and
 command line aside. With --single, for the largest lattices, the chain is one
-SIGTERM as the first iteration completes, then the resume to the end.
+SIGTERM as the first iteration completes, then the resume to the end, and
+the files are compared with the golden test's table of hashes instead of a
+second, uninterrupted run.
 
 With --output netcdf both runs write run.nc, which a resume rebuilds rather
 than cuts; its dimensions, attributes, storage settings and values must
@@ -131,9 +133,44 @@ def compare(expected, actual):
     return problems
 
 
+def check_single(model):
+    """One SIGTERM as the first iteration completes, the resume to the end,
+    and every file against the golden table: the table holds the hashes of
+    the run without interruption, so it need not be run again here."""
+    expected = golden.read_table().get(model.ident)
+    if expected is None:
+        print(f"{model.ident}: no hashes in {golden.TABLE}")
+        return 1
+    if sum(model.counts) == 0:
+        print(f"{model.ident}: no iteration to interrupt")
+        return 0
+    run_dir = model.new_dir("interrupted")
+    steps = [("SIGTERM at 1 (the first iteration)", ["--threads", "1"], {"MICROCOSM_TEST_SIGNAL_AT": "1"},
+              128 + signal.SIGTERM),
+             ("resumed to the end", ["--resume", ".", "--threads", "3"], {}, int(expected["<exit status>"]))]
+    for number, (name, args, env, status) in enumerate(steps):
+        done = model.run(run_dir, (model.start_args() if number == 0 else []) + args, env)
+        if done.returncode != status:
+            print(f"{model.ident}: {name}: exited with {done.returncode}, expected {status}: "
+                  + done.stderr.decode(errors="replace")[-400:])
+            return 1
+        print(f"{model.ident}: {name}: exit status {done.returncode}")
+    actual = golden.summarise(golden.file_digests(run_dir, NOT_COMPARED))
+    expected = {name: value for name, value in expected.items()
+                if golden.is_output(name) and not name.startswith("<")}
+    problems = compare(expected, actual)
+    if problems:
+        print(f"{model.ident}: the resumed run's files differ from the golden table: " + "; ".join(problems[:8]))
+        return 1
+    print(f"{model.ident}: all {len(expected)} outputs as in the golden table")
+    return 0
+
+
 def check(ident, binary, plugins, output, single):
     with tempfile.TemporaryDirectory(prefix="microcosm-interruption-") as scratch:
         model = Model(ident, binary, plugins, Path(scratch), output)
+        if single:
+            return check_single(model)
         whole_dir = model.new_dir("whole")
         whole = model.run(whole_dir, model.start_args() + ["--threads", "1"])
         expected = outputs(whole_dir)
@@ -154,16 +191,14 @@ def check(ident, binary, plugins, output, single):
         # costs about two runs of the model whatever the number of points.
         points = {1: "the first iteration", max(1, period // 2): "the middle of a swap period",
                   period: "just before a swap"}
-        if single:
-            points = {1: "the first iteration"}
-        elif len(model.counts) > 1 and model.counts[0] < total:
+        if len(model.counts) > 1 and model.counts[0] < total:
             points.setdefault(min(total, model.counts[0] + max(1, model.counts[1] // 2)), "inside the second command")
         steps = [(f"SIGTERM at {at} ({name})", {"MICROCOSM_TEST_SIGNAL_AT": str(at)}, 128 + signal.SIGTERM)
                  for at, name in sorted(points.items()) if at <= total]
         # A periodic checkpoint, then SIGKILL after a swap has appended more.
         checkpoint_at = max(points) + max(1, period // 2)
         kill_at = min(total, checkpoint_at + period)
-        if checkpoint_at < kill_at and not single:
+        if checkpoint_at < kill_at:
             steps.append((f"SIGKILL at {kill_at} after a checkpoint at {checkpoint_at}",
                           {"MICROCOSM_TEST_CHECKPOINT_AT": str(checkpoint_at),
                            "MICROCOSM_TEST_SIGNAL_AT": f"{kill_at}:{int(signal.SIGKILL)}"}, -signal.SIGKILL))
