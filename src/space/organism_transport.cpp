@@ -204,36 +204,54 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
         findMatches(lattice, threads);
     }
 
-    // The copies the movers' records point at: each cell writes only its own
-    // entries.
+    // The spectra or genotypes the movers' records point at, in one store in
+    // cell order. Each cell counts what its moving populations take, the
+    // places of the cells' shares follow from those counts in cell order, and
+    // each cell then copies its populations into its own share.
     const uint64_t populationCount = identityOffset_[cellCount];
     attractions_.resize(populationCount);
+    motile_.resize(populationCount);
+    motileCount_.resize(cellCount);
+    storedAt_.resize(populationCount);
     if (!genotypes) {
-        snapshots_.resize(populationCount);
+        spectraShares_.assign(cellCount + 1, SpectraStore::Extent{});
         forEachCell(cellCount, threads, [&](uint64_t flat) {
             Environment* cell = lattice.cellAt(flat);
             if (cell == nullptr) return;
+            SpectraStore::Extent& share = spectraShares_[flat + 1];
             const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
             const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
             for (uint64_t i = 0; i < count; ++i) {
-                std::unique_ptr<PopulationGenome>& slot = snapshots_[identityOffset_[flat] + i];
-                if (!mayMove(movers_[identityOffset_[flat] + i].size, *populations[i])) {
-                    slot.reset(); // no record will point at it: its storage is let go
-                } else if (slot) {
-                    *slot = populations[i]->getGenome(); // last step's records are gone: reuse its storage
-                } else {
-                    slot = std::make_unique<PopulationGenome>(populations[i]->getGenome());
-                }
+                if (!mayMove(movers_[identityOffset_[flat] + i].size, *populations[i])) continue;
+                const SpectraStore::Extent own = SpectraStore::extentOf(populations[i]->getGenome());
+                share.entries += own.entries;
+                share.genes += own.genes;
+                share.values += own.values;
+            }
+        });
+        for (uint64_t c = 0; c < cellCount; ++c) {
+            spectraShares_[c + 1].entries += spectraShares_[c].entries;
+            spectraShares_[c + 1].genes += spectraShares_[c].genes;
+            spectraShares_[c + 1].values += spectraShares_[c].values;
+        }
+        spectra_.resize(spectraShares_[cellCount]);
+        forEachCell(cellCount, threads, [&](uint64_t flat) {
+            Environment* cell = lattice.cellAt(flat);
+            if (cell == nullptr) return;
+            SpectraStore::Extent at = spectraShares_[flat];
+            const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+            const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
+            for (uint64_t i = 0; i < count; ++i) {
+                uint32_t& stored = storedAt_[identityOffset_[flat] + i];
+                stored = SpectraStore::kNone;
+                if (!mayMove(movers_[identityOffset_[flat] + i].size, *populations[i])) continue;
+                stored = static_cast<uint32_t>(at.entries);
+                at = spectra_.put(at, populations[i]->getGenome());
             }
         });
         return;
     }
 
-    // The genotype store is one list in cell order. Each cell counts the
-    // genotypes and allele values of its moving populations, the places of
-    // the cells' shares follow from those counts in cell order, and each cell
-    // then copies its genotypes into its own share.
-    genotypeSnapshots_.resize(populationCount);
     storeShares_.assign(cellCount + 1, GenotypeStore::Extent{});
     const auto moving = [&](const PolymorphPopulation& population) {
         double largest = 0;
@@ -264,7 +282,7 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
         const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
         const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
         for (uint64_t i = 0; i < count; ++i) {
-            genotypeSnapshots_[identityOffset_[flat] + i] = static_cast<uint32_t>(at.entries);
+            storedAt_[identityOffset_[flat] + i] = static_cast<uint32_t>(at.entries);
             if (!moving(*populations[i])) continue;
             for (const Genotype& genotype : populations[i]->getGenotypes()) at = genotypes_.put(at, genotype);
         }
@@ -290,6 +308,7 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
     const Environment* cell = lattice.cellAt(flat);
     if (cell == nullptr) return;
     const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+    motileCount_[flat] = 0;
     for (std::size_t i = 0; i < populations.size(); ++i) {
         const PolymorphPopulation& population = *populations[i];
         Attraction& attraction = attractions_[identityOffset_[flat] + i];
@@ -298,14 +317,15 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
         attraction.scored = population.getMotility() > 0 &&
                             double(population.getOutflowCoefficient()) * population.getSize() >= 1;
         if (!attraction.scored) continue;
+        motile_[identityOffset_[flat] + motileCount_[flat]++] = static_cast<uint32_t>(i);
         attraction.own = attractantScore(population, *cell);
         attraction.scores = {};
         scoreNeighbours(lattice, flat, population, attraction.scores);
     }
 }
 
-bool OrganismTransport::movesByMotility(uint64_t flat, int i) const {
-    return attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)].scored;
+std::span<const uint32_t> OrganismTransport::motilePopulations(uint64_t flat) const {
+    return {motile_.data() + identityOffset_[flat], motileCount_[flat]};
 }
 
 template <class Mover>
@@ -386,7 +406,9 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
             : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer), toward_(toward),
               flat_(flat),
               population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
-              size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {}
+              size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {
+            if (toward_ == 0) buffer_.setStore(transport_.spectra_);
+        }
 
         void arriveWithFlow(uint64_t at, int j, double share) {
             const MoverState& from = transport_.moverState(at, j);
@@ -406,6 +428,9 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
             if (arriving >= 1) arrive(at, j, arriving);
         }
         void moveByMotility(double own, const std::array<double, 7>& scores, double& out) {
+            // Organisms head only for neighbours that attract them more than
+            // their own cell.
+            if (toward_ != 0 && !(scores[toward_] > own)) return;
             const int neighbourCount = lattice_.getNeighbourCount();
             std::array<double, 7> weights{};
             const double total = chemotaxisWeights(own, scores, neighbourCount, weights);
@@ -424,7 +449,8 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
                 if (j < 0 || target == nullptr) continue;
                 out += moving;
                 if (toward_ == 0) continue;
-                target->addIncomingRecord(j, transport_.snapshot(flat_, i_), moving, MigrantRecord::MOTILE);
+                target->setStore(transport_.spectra_);
+                target->addIncomingRecord(j, transport_.stored(flat_, i_), moving, MigrantRecord::MOTILE);
                 // The movers carry the chemotaxis alleles of their population.
                 if (trait) {
                     for (std::size_t v = 0; v < trait->getValues().size(); ++v)
@@ -443,7 +469,7 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
 
     private:
         void arrive(uint64_t at, int j, double amount) {
-            buffer_.addIncomingRecord(i_, transport_.snapshot(at, j), amount, MigrantRecord::CARRIED);
+            buffer_.addIncomingRecord(i_, transport_.stored(at, j), amount, MigrantRecord::CARRIED);
         }
 
         const OrganismTransport& transport_;
@@ -574,7 +600,7 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, 
             for (std::size_t k = 0; k < genotypes.size(); ++k) {
                 const double arriving = double(from.getOutflowCoefficient()) * genotypes[k].size * share;
                 if (arriving < 1) continue;
-                buffer_.addIncomingGenotype(i_, transport_.genotypeSnapshot(at, j) + static_cast<uint32_t>(k),
+                buffer_.addIncomingGenotype(i_, transport_.stored(at, j) + static_cast<uint32_t>(k),
                                             arriving);
                 moved += arriving;
             }
@@ -582,7 +608,7 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, 
         }
         // Store position of genotype k of the moving population.
         uint32_t stored(std::size_t k) const {
-            return transport_.genotypeSnapshot(flat_, i_) + static_cast<uint32_t>(k);
+            return transport_.stored(flat_, i_) + static_cast<uint32_t>(k);
         }
 
         const OrganismTransport& transport_;

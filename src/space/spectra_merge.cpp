@@ -1,6 +1,7 @@
 #include "space/spectra_merge.h"
 
 #include <algorithm>
+#include <span>
 
 #include "space/transport_buffers.h"
 
@@ -22,10 +23,25 @@ bool holds(const GeneticSpectrumVector& gene, float value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// The gene at position g of the group of `type` in a record's genome, if any.
-const GeneticSpectrumVector* recordGene(const MigrantRecord& record, int type, int g) {
-    if (!record.genome || g >= record.genome->getGenesCount(type)) return nullptr;
-    return &record.genome->getGene(type, g);
+// Values and frequencies of gene g of the group of `type` in a record's
+// genome; empty when the genome lacks that gene.
+struct SourceGene {
+    std::span<const float> values;
+    std::span<const float> frequencies;
+    bool found = false;
+};
+SourceGene recordGene(const SpectraStore* store, const MigrantRecord& record, int type, int g) {
+    if (store == nullptr || record.genome == SpectraStore::kNone || g >= store->genesCount(record.genome, type))
+        return {};
+    return {store->values(record.genome, type, g), store->frequencies(record.genome, type, g), true};
+}
+
+// Frequency of exactly `value` in a record's gene, 0 when the gene lacks it.
+float frequencyOf(const SourceGene& gene, float value) {
+    for (std::size_t j = 0; j < gene.values.size(); ++j) {
+        if (gene.values[j] == value) return gene.frequencies[j];
+    }
+    return 0;
 }
 
 void addNewValue(std::vector<std::pair<float, float>>& newValues, float value, float weight) {
@@ -72,6 +88,7 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& 
                        double after, double leaving, SpectraMergeScratch& scratch) {
     const bool chemotaxis = type == kChemotaxisType;
     const std::vector<MigrantRecord>& records = buffer.getIncoming(i);
+    const SpectraStore* store = buffer.store();
     for (int g = 0; g < genome.getGenesCount(type); ++g) {
         GeneticSpectrumVector& gene = genome.getGene(type, g);
         if (gene.getValuesCount() < 2) continue;
@@ -83,8 +100,8 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& 
             double arrived = 0;
             for (const MigrantRecord& record : records) {
                 if (chemotaxis && record.kind != MigrantRecord::CARRIED) continue;
-                if (const GeneticSpectrumVector* source = recordGene(record, type, g))
-                    arrived += double(frequencyOf(*source, values[j])) * record.amount;
+                const SourceGene source = recordGene(store, record, type, g);
+                if (source.found) arrived += double(frequencyOf(source, values[j])) * record.amount;
             }
             const double f = scratch.oldFrequencies[j];
             float updated = static_cast<float>((arrived + f * before - f * leaving) / after);
@@ -94,13 +111,12 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& 
 
         scratch.newValues.clear();
         for (const MigrantRecord& record : records) {
-            const GeneticSpectrumVector* source = recordGene(record, type, g);
-            if (source == nullptr) continue;
-            for (std::size_t k = 0; k < source->getValues().size(); ++k) {
-                const float w = source->getValues()[k];
+            const SourceGene source = recordGene(store, record, type, g);
+            for (std::size_t k = 0; k < source.values.size(); ++k) {
+                const float w = source.values[k];
                 if (holds(gene, w)) continue;
                 addNewValue(scratch.newValues, w,
-                            static_cast<float>(double(source->getFrequencies()[k]) * record.amount / after));
+                            static_cast<float>(double(source.frequencies[k]) * record.amount / after));
             }
         }
         for (const auto& [w, q] : scratch.newValues) insertWeightedValue(gene, w, q);
