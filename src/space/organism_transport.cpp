@@ -62,69 +62,68 @@ float chemotaxisCost(float power, float base) {
 
 } // namespace
 
-double attractantScore(const PolymorphPopulation& population, const Environment& cell) {
-    const std::vector<float>& ns = cell.getSubstrates().nsConcentration;
-    const std::vector<float>& ss = cell.getSubstrates().ssConcentration;
-    auto at = [](const std::vector<float>& list, int k) {
-        return k >= 0 && static_cast<std::size_t>(k) < list.size() ? list[k] : 0.0f;
-    };
-    float score = 0;
-    for (int n : population.getNGeneNumbers()) score += at(ns, n);
-    const std::vector<int>& sGenes = population.getSGeneNumbers();
-    const std::string& strategy = population.getTrophicStrategyName();
-    if (strategy == "INHIBITORY" || strategy == "INH") {
-        for (int s : sGenes) score -= at(ss, s);
-    } else if (strategy == "SEMI_INHIBITORY" || strategy == "SEMI_INH") {
-        const int count = static_cast<int>(sGenes.size());
-        const SemiInhibitoryParameters& limits = population.getParameters().semiInhibitory;
-        for (int k = 0; k < limits.activators && k < count; ++k) score += at(ss, sGenes[k]);
-        for (int k = std::max(limits.activators, 0); k < limits.inhibitors && k < count; ++k)
-            score -= at(ss, sGenes[k]);
-    } else {
-        for (int s : sGenes) score += at(ss, s);
+namespace {
+
+// Which substrates draw a population and which repel it, read once from the
+// population and then applied to a cell and its neighbours.
+class Attractants {
+public:
+    explicit Attractants(const PolymorphPopulation& population)
+        : nGenes_(population.getNGeneNumbers()), sGenes_(population.getSGeneNumbers()) {
+        const std::string& strategy = population.getTrophicStrategyName();
+        const int count = static_cast<int>(sGenes_.size());
+        if (strategy == "INHIBITORY" || strategy == "INH") {
+            repelFrom_ = 0;
+            repelTo_ = count;
+        } else if (strategy == "SEMI_INHIBITORY" || strategy == "SEMI_INH") {
+            const SemiInhibitoryParameters& limits = population.getParameters().semiInhibitory;
+            attractTo_ = std::min(limits.activators, count);
+            repelFrom_ = std::max(limits.activators, 0);
+            repelTo_ = std::min(limits.inhibitors, count);
+        } else {
+            attractTo_ = count;
+        }
     }
-    return score;
+
+    double score(const Environment& cell) const {
+        const std::vector<float>& ns = cell.getSubstrates().nsConcentration;
+        const std::vector<float>& ss = cell.getSubstrates().ssConcentration;
+        auto at = [](const std::vector<float>& list, int k) {
+            return k >= 0 && static_cast<std::size_t>(k) < list.size() ? list[k] : 0.0f;
+        };
+        float score = 0;
+        for (int n : nGenes_) score += at(ns, n);
+        for (int k = 0; k < attractTo_; ++k) score += at(ss, sGenes_[k]);
+        for (int k = repelFrom_; k < repelTo_; ++k) score -= at(ss, sGenes_[k]);
+        return score;
+    }
+
+private:
+    const std::vector<int>& nGenes_;
+    const std::vector<int>& sGenes_;
+    // S genes at positions below attractTo_ attract; those from repelFrom_
+    // up to repelTo_ repel.
+    int attractTo_ = 0;
+    int repelFrom_ = 0;
+    int repelTo_ = 0;
+};
+
+} // namespace
+
+double attractantScore(const PolymorphPopulation& population, const Environment& cell) {
+    return Attractants(population).score(cell);
 }
 
-bool OrganismTransport::mayMove(double size, const PolymorphPopulation& population) {
+bool OrganismTransport::mayMove(double size, float outflow) {
     // Every amount that moves is a share of at most one of the mobile
     // organisms (flow, diffusion and motility are scaled so that their
     // shares stay within one), and only whole organisms move. The margin
     // covers the rounding of the shares.
-    return double(population.getOutflowCoefficient()) * size >= 0.5;
+    return double(outflow) * size >= 0.5;
 }
 
 OrganismTransport::OrganismTransport() = default;
 OrganismTransport::~OrganismTransport() = default;
-
-void OrganismTransport::collectIdentities(Lattice3D& lattice) {
-    const uint64_t cellCount = lattice.cellCount();
-    identityOffset_.resize(cellCount + 1);
-    identities_.clear();
-    movers_.clear();
-    for (uint64_t c = 0; c < cellCount; ++c) {
-        identityOffset_[c] = identities_.size();
-        Environment* cell = lattice.cellAt(c);
-        if (cell == nullptr) continue;
-        for (PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
-            movers_.push_back(MoverState{population->getSize(), population->getOutflowCoefficient()});
-            const GenomeID& id = population->getGenome().getID();
-            identities_.push_back(Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask, id.pMask,
-                                           id.iMask, id.vMask, id.chMask});
-        }
-    }
-    identityOffset_[cellCount] = identities_.size();
-}
-
-int OrganismTransport::findIdentity(uint64_t flat, int hint, const Identity& id) const {
-    const uint64_t begin = identityOffset_[flat];
-    const uint64_t count = identityOffset_[flat + 1] - begin;
-    if (hint >= 0 && static_cast<uint64_t>(hint) < count && identities_[begin + hint] == id) return hint;
-    for (uint64_t k = 0; k < count; ++k) {
-        if (identities_[begin + k] == id) return static_cast<int>(k);
-    }
-    return -1;
-}
 
 namespace {
 
@@ -142,6 +141,43 @@ void forEachCell(uint64_t cellCount, int threads, const PerCell& one) {
 }
 
 } // namespace
+
+void OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
+    // Each cell's share of the lists starts where the populations of the
+    // cells before it end; the cells then fill their shares at once.
+    const uint64_t cellCount = lattice.cellCount();
+    identityOffset_.resize(cellCount + 1);
+    uint64_t total = 0;
+    for (uint64_t c = 0; c < cellCount; ++c) {
+        identityOffset_[c] = total;
+        if (const Environment* cell = lattice.cellAt(c)) total += cell->getCommunity().getPopulations().size();
+    }
+    identityOffset_[cellCount] = total;
+    identities_.resize(total);
+    movers_.resize(total);
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
+        const Environment* cell = lattice.cellAt(flat);
+        if (cell == nullptr) return;
+        uint64_t at = identityOffset_[flat];
+        for (const PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
+            movers_[at] = MoverState{population->getSize(), population->getOutflowCoefficient()};
+            const GenomeID& id = population->getGenome().getID();
+            identities_[at++] = Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask, id.pMask,
+                                         id.iMask, id.vMask, id.chMask};
+        }
+    });
+}
+
+int OrganismTransport::findIdentity(uint64_t flat, int hint, const Identity& id) const {
+    const uint64_t begin = identityOffset_[flat];
+    const uint64_t count = identityOffset_[flat + 1] - begin;
+    if (hint >= 0 && static_cast<uint64_t>(hint) < count && identities_[begin + hint] == id) return hint;
+    for (uint64_t k = 0; k < count; ++k) {
+        if (identities_[begin + k] == id) return static_cast<int>(k);
+    }
+    return -1;
+}
+
 
 void OrganismTransport::findMatches(Lattice3D& lattice, int threads) {
     const uint64_t cellCount = lattice.cellCount();
@@ -170,7 +206,7 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
 
     // The kinds of every population as the step found them, end to end, and
     // their matching populations in the neighbours.
-    collectIdentities(lattice);
+    collectIdentities(lattice, threads);
     findMatches(lattice, threads);
 
     // Counterparts in the neighbours, from the communities as the step found
@@ -200,7 +236,7 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
         }
     }
     if (added) {
-        collectIdentities(lattice);
+        collectIdentities(lattice, threads);
         findMatches(lattice, threads);
     }
 
@@ -222,7 +258,8 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
             const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
             const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
             for (uint64_t i = 0; i < count; ++i) {
-                if (!mayMove(movers_[identityOffset_[flat] + i].size, *populations[i])) continue;
+                const MoverState& mover = movers_[identityOffset_[flat] + i];
+                if (!mayMove(mover.size, mover.outflow)) continue;
                 const SpectraStore::Extent own = SpectraStore::extentOf(populations[i]->getGenome());
                 share.entries += own.entries;
                 share.genes += own.genes;
@@ -244,7 +281,8 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
             for (uint64_t i = 0; i < count; ++i) {
                 uint32_t& stored = storedAt_[identityOffset_[flat] + i];
                 stored = SpectraStore::kNone;
-                if (!mayMove(movers_[identityOffset_[flat] + i].size, *populations[i])) continue;
+                const MoverState& mover = movers_[identityOffset_[flat] + i];
+                if (!mayMove(mover.size, mover.outflow)) continue;
                 stored = static_cast<uint32_t>(at.entries);
                 at = spectra_.put(at, populations[i]->getGenome());
             }
@@ -256,7 +294,7 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
     const auto moving = [&](const PolymorphPopulation& population) {
         double largest = 0;
         for (const Genotype& genotype : population.getGenotypes()) largest = std::max(largest, genotype.size);
-        return mayMove(largest, population);
+        return mayMove(largest, population.getOutflowCoefficient());
     };
     forEachCell(cellCount, threads, [&](uint64_t flat) {
         Environment* cell = lattice.cellAt(flat);
@@ -295,15 +333,6 @@ int OrganismTransport::match(uint64_t flat, int i, int direction) const {
     return at < matchOffset_[flat + 1] ? matches_[at] : -1;
 }
 
-void OrganismTransport::scoreNeighbours(const Lattice3D& lattice, uint64_t flat, const PolymorphPopulation& population,
-                                        std::array<double, 7>& scores) {
-    for (int k = 1; k <= lattice.getNeighbourCount(); ++k) {
-        const int64_t at = lattice.neighbourOf(flat, k);
-        Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
-        scores[k] = neighbour ? attractantScore(population, *neighbour) : -DBL_MAX;
-    }
-}
-
 void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
     const Environment* cell = lattice.cellAt(flat);
     if (cell == nullptr) return;
@@ -318,9 +347,14 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
                             double(population.getOutflowCoefficient()) * population.getSize() >= 1;
         if (!attraction.scored) continue;
         motile_[identityOffset_[flat] + motileCount_[flat]++] = static_cast<uint32_t>(i);
-        attraction.own = attractantScore(population, *cell);
+        const Attractants attractants(population);
+        attraction.own = attractants.score(*cell);
         attraction.scores = {};
-        scoreNeighbours(lattice, flat, population, attraction.scores);
+        for (int k = 1; k <= lattice.getNeighbourCount(); ++k) {
+            const int64_t at = lattice.neighbourOf(flat, k);
+            const Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
+            attraction.scores[k] = neighbour ? attractants.score(*neighbour) : -DBL_MAX;
+        }
     }
 }
 

@@ -80,16 +80,12 @@ private:
     // Whether organisms of a population of this size (or whose largest
     // genotype has it) can move at all this step; only those that can are
     // copied for the records.
-    static bool mayMove(double size, const PolymorphPopulation& population);
+    static bool mayMove(double size, float outflow);
     // The paths organisms take, the same in both models: flow, diffusion,
     // motility. The mover writes what moves along each into the buffers.
     template <class Mover>
     void moveAlongPaths(const Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow,
                         double diffusion, Mover& mover, int toward) const;
-    // Scores of the neighbours 1..neighbourCount of cell `flat` for the
-    // population (entry 0 unused).
-    static void scoreNeighbours(const Lattice3D& lattice, uint64_t flat, const PolymorphPopulation& population,
-                                std::array<double, 7>& scores);
     static constexpr int kDirections = 6;
 
     // The integers that say what kind a population is (its GenomeID's,
@@ -100,7 +96,7 @@ private:
     };
     // Identities of the populations of every cell, in community order; those
     // of cell c from identityOffset_[c] on.
-    void collectIdentities(Lattice3D& lattice);
+    void collectIdentities(Lattice3D& lattice, int threads);
     // The matching population of every population in every neighbour, from
     // the identities; marks the cells with a population some neighbour lacks.
     void findMatches(Lattice3D& lattice, int threads);
