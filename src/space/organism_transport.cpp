@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 
@@ -155,11 +156,13 @@ void OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
     identityOffset_[cellCount] = total;
     identities_.resize(total);
     movers_.resize(total);
+    populations_.resize(total);
     forEachCell(cellCount, threads, [&](uint64_t flat) {
         const Environment* cell = lattice.cellAt(flat);
         if (cell == nullptr) return;
         uint64_t at = identityOffset_[flat];
         for (const PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
+            populations_[at] = population;
             movers_[at] = MoverState{population->getSize(), population->getOutflowCoefficient()};
             const GenomeID& id = population->getGenome().getID();
             identities_[at++] = Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask, id.pMask,
@@ -212,30 +215,51 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
     // Counterparts in the neighbours, from the communities as the step found
     // them. A kind the neighbour held at the start is there; one it did not
     // may have been added on the way, which only its community can tell.
-    // Cells are visited in flat order, so that counterparts join their
-    // communities in the same order whatever the threads; only cells with a
-    // population unmatched in a neighbour have anything to add.
-    bool added = false;
-    for (uint64_t flat = 0; flat < cellCount; ++flat) {
-        if (!missing_[flat]) continue;
+    // Counterparts join a community in the order of a visit of the cells in
+    // flat order: each cell takes, from its neighbours in flat order and
+    // their populations in community order, the kinds it lacks, and changes
+    // only its own community, so cells may do this on any thread. The
+    // populations are read through the list taken when the step began, since
+    // the neighbours' own lists may grow meanwhile.
+    std::atomic<bool> added{false};
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
         Environment* cell = lattice.cellAt(flat);
-        const int startCount = static_cast<int>(identityOffset_[flat + 1] - identityOffset_[flat]);
-        for (int i = 0; i < startCount; ++i) {
-            for (int direction = 1; direction <= kDirections; ++direction) {
-                const int64_t at = lattice.neighbourOf(flat, direction);
-                Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
-                if (neighbour == nullptr) continue;
-                if (matches_[matchOffset_[flat] + static_cast<uint64_t>(i) * kDirections + (direction - 1)] >= 0)
+        if (cell == nullptr) return;
+        std::array<uint64_t, kDirections> sources{};
+        std::array<int, kDirections> towards{};
+        int count = 0;
+        for (int direction = 1; direction <= kDirections; ++direction) {
+            const int64_t at = lattice.neighbourOf(flat, direction);
+            if (at < 0 || !missing_[static_cast<uint64_t>(at)]) continue;
+            sources[count] = static_cast<uint64_t>(at);
+            // The direction in which the neighbour sees this cell.
+            towards[count] = direction % 2 == 1 ? direction + 1 : direction - 1;
+            ++count;
+        }
+        if (count == 0) return;
+        for (int k = 1; k < count; ++k) {
+            for (int m = k; m > 0 && sources[m] < sources[m - 1]; --m) {
+                std::swap(sources[m], sources[m - 1]);
+                std::swap(towards[m], towards[m - 1]);
+            }
+        }
+        Community& community = cell->getCommunity();
+        for (int k = 0; k < count; ++k) {
+            const uint64_t from = sources[k];
+            const uint64_t begin = identityOffset_[from];
+            const int startCount = static_cast<int>(identityOffset_[from + 1] - begin);
+            for (int i = 0; i < startCount; ++i) {
+                if (matches_[matchOffset_[from] + static_cast<uint64_t>(i) * kDirections + (towards[k] - 1)] >= 0)
                     continue;
-                PolymorphPopulation& population = *cell->getCommunity().getPopulations()[i];
-                if (findSameKind(neighbour->getCommunity(), i, population.getGenome().getID()) < 0) {
-                    neighbour->getCommunity().addCopy(0, population, neighbour);
-                    added = true;
+                const PolymorphPopulation& population = *populations_[begin + static_cast<uint64_t>(i)];
+                if (findSameKind(community, i, population.getGenome().getID()) < 0) {
+                    community.addCopy(0, population, cell);
+                    added.store(true, std::memory_order_relaxed);
                 }
             }
         }
-    }
-    if (added) {
+    });
+    if (added.load(std::memory_order_relaxed)) {
         collectIdentities(lattice, threads);
         findMatches(lattice, threads);
     }

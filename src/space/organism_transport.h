@@ -122,6 +122,8 @@ private:
     std::vector<Attraction> attractions_;
 
     std::vector<Identity> identities_;
+    // The populations themselves, as the communities listed them.
+    std::vector<const PolymorphPopulation*> populations_;
     std::vector<MoverState> movers_;
     std::vector<uint64_t> identityOffset_;
     std::vector<uint64_t> matchOffset_;

@@ -23,25 +23,25 @@ bool holds(const GeneticSpectrumVector& gene, float value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// Values and frequencies of gene g of the group of `type` in a record's
-// genome; empty when the genome lacks that gene.
-struct SourceGene {
-    std::span<const float> values;
-    std::span<const float> frequencies;
-    bool found = false;
-};
-SourceGene recordGene(const SpectraStore* store, const MigrantRecord& record, int type, int g) {
-    if (store == nullptr || record.genome == SpectraStore::kNone || g >= store->genesCount(record.genome, type))
-        return {};
-    return {store->values(record.genome, type, g), store->frequencies(record.genome, type, g), true};
-}
-
-// Frequency of exactly `value` in a record's gene, 0 when the gene lacks it.
-float frequencyOf(const SourceGene& gene, float value) {
+// Frequency of exactly `value` in an arriving gene, 0 when the gene lacks it.
+float frequencyOf(const SpectraMergeScratch::Source& gene, float value) {
     for (std::size_t j = 0; j < gene.values.size(); ++j) {
         if (gene.values[j] == value) return gene.frequencies[j];
     }
     return 0;
+}
+
+// The records' genes at position g of the group of `type`, in record order;
+// records whose genome lacks that gene bring nothing to it.
+void collectSources(const SpectraStore* store, const std::vector<MigrantRecord>& records, int type, int g,
+                    std::vector<SpectraMergeScratch::Source>& sources) {
+    sources.clear();
+    if (store == nullptr) return;
+    for (const MigrantRecord& record : records) {
+        if (record.genome == SpectraStore::kNone || g >= store->genesCount(record.genome, type)) continue;
+        sources.push_back({store->values(record.genome, type, g), store->frequencies(record.genome, type, g),
+                           record.amount, record.kind == MigrantRecord::CARRIED});
+    }
 }
 
 void addNewValue(std::vector<std::pair<float, float>>& newValues, float value, float weight) {
@@ -94,14 +94,14 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& 
         if (gene.getValuesCount() < 2) continue;
 
         scratch.oldFrequencies = gene.getFrequencies();
+        collectSources(store, records, type, g, scratch.sources);
         const std::vector<float>& values = gene.getValues();
         std::vector<float>& frequencies = gene.frequencies();
         for (std::size_t j = 0; j < values.size(); ++j) {
             double arrived = 0;
-            for (const MigrantRecord& record : records) {
-                if (chemotaxis && record.kind != MigrantRecord::CARRIED) continue;
-                const SourceGene source = recordGene(store, record, type, g);
-                if (source.found) arrived += double(frequencyOf(source, values[j])) * record.amount;
+            for (const SpectraMergeScratch::Source& source : scratch.sources) {
+                if (chemotaxis && !source.carried) continue;
+                arrived += double(frequencyOf(source, values[j])) * source.amount;
             }
             const double f = scratch.oldFrequencies[j];
             float updated = static_cast<float>((arrived + f * before - f * leaving) / after);
@@ -110,13 +110,12 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& 
         }
 
         scratch.newValues.clear();
-        for (const MigrantRecord& record : records) {
-            const SourceGene source = recordGene(store, record, type, g);
+        for (const SpectraMergeScratch::Source& source : scratch.sources) {
             for (std::size_t k = 0; k < source.values.size(); ++k) {
                 const float w = source.values[k];
                 if (holds(gene, w)) continue;
                 addNewValue(scratch.newValues, w,
-                            static_cast<float>(double(source.frequencies[k]) * record.amount / after));
+                            static_cast<float>(double(source.frequencies[k]) * source.amount / after));
             }
         }
         for (const auto& [w, q] : scratch.newValues) insertWeightedValue(gene, w, q);
