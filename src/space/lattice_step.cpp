@@ -104,19 +104,25 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
     // Population i of cell `from` moving with its own flow, diffusion and
     // motility; with `toward` a direction, only its motile organisms going
     // that way.
+    const auto moveOne = [&](uint64_t from, const PolymorphPopulation& population, int i, CellBuffer& fromBuffer,
+                             int toward) {
+        const double motility = population.getMotility();
+        const double populationScale = scaleFor(motility + total);
+        const std::array<float, 3> populationFlow{static_cast<float>(parameters.flowX * populationScale),
+                                                  static_cast<float>(parameters.flowY * populationScale),
+                                                  static_cast<float>(parameters.flowZ * populationScale)};
+        model.movePopulation(*transport_, *this, from, i, populationFlow, parameters.diffusionRate * populationScale,
+                             motility * populationScale, fromBuffer, toward);
+    };
     const auto move = [&](uint64_t from, CellBuffer& fromBuffer, int toward) {
         const std::vector<PolymorphPopulation*>& populations = cells_[from]->getCommunity().getPopulations();
-        for (std::size_t i = 0; i < populations.size(); ++i) {
-            if (toward != 0 && !transport_->movesByMotility(from, static_cast<int>(i))) continue;
-            const double motility = populations[i]->getMotility();
-            const double populationScale = scaleFor(motility + total);
-            const std::array<float, 3> populationFlow{static_cast<float>(parameters.flowX * populationScale),
-                                                      static_cast<float>(parameters.flowY * populationScale),
-                                                      static_cast<float>(parameters.flowZ * populationScale)};
-            model.movePopulation(*transport_, *this, from, static_cast<int>(i), populationFlow,
-                                 parameters.diffusionRate * populationScale, motility * populationScale, fromBuffer,
-                                 toward);
+        if (toward != 0) {
+            for (const uint32_t i : transport_->motilePopulations(from))
+                moveOne(from, *populations[i], static_cast<int>(i), fromBuffer, toward);
+            return;
         }
+        for (std::size_t i = 0; i < populations.size(); ++i)
+            moveOne(from, *populations[i], static_cast<int>(i), fromBuffer, toward);
     };
     // Motile organisms of the neighbour in `direction` that head for this
     // cell.

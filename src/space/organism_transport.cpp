@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 
@@ -62,69 +63,68 @@ float chemotaxisCost(float power, float base) {
 
 } // namespace
 
-double attractantScore(const PolymorphPopulation& population, const Environment& cell) {
-    const std::vector<float>& ns = cell.getSubstrates().nsConcentration;
-    const std::vector<float>& ss = cell.getSubstrates().ssConcentration;
-    auto at = [](const std::vector<float>& list, int k) {
-        return k >= 0 && static_cast<std::size_t>(k) < list.size() ? list[k] : 0.0f;
-    };
-    float score = 0;
-    for (int n : population.getNGeneNumbers()) score += at(ns, n);
-    const std::vector<int>& sGenes = population.getSGeneNumbers();
-    const std::string& strategy = population.getTrophicStrategyName();
-    if (strategy == "INHIBITORY" || strategy == "INH") {
-        for (int s : sGenes) score -= at(ss, s);
-    } else if (strategy == "SEMI_INHIBITORY" || strategy == "SEMI_INH") {
-        const int count = static_cast<int>(sGenes.size());
-        const SemiInhibitoryParameters& limits = population.getParameters().semiInhibitory;
-        for (int k = 0; k < limits.activators && k < count; ++k) score += at(ss, sGenes[k]);
-        for (int k = std::max(limits.activators, 0); k < limits.inhibitors && k < count; ++k)
-            score -= at(ss, sGenes[k]);
-    } else {
-        for (int s : sGenes) score += at(ss, s);
+namespace {
+
+// Which substrates draw a population and which repel it, read once from the
+// population and then applied to a cell and its neighbours.
+class Attractants {
+public:
+    explicit Attractants(const PolymorphPopulation& population)
+        : nGenes_(population.getNGeneNumbers()), sGenes_(population.getSGeneNumbers()) {
+        const std::string& strategy = population.getTrophicStrategyName();
+        const int count = static_cast<int>(sGenes_.size());
+        if (strategy == "INHIBITORY" || strategy == "INH") {
+            repelFrom_ = 0;
+            repelTo_ = count;
+        } else if (strategy == "SEMI_INHIBITORY" || strategy == "SEMI_INH") {
+            const SemiInhibitoryParameters& limits = population.getParameters().semiInhibitory;
+            attractTo_ = std::min(limits.activators, count);
+            repelFrom_ = std::max(limits.activators, 0);
+            repelTo_ = std::min(limits.inhibitors, count);
+        } else {
+            attractTo_ = count;
+        }
     }
-    return score;
+
+    double score(const Environment& cell) const {
+        const std::vector<float>& ns = cell.getSubstrates().nsConcentration;
+        const std::vector<float>& ss = cell.getSubstrates().ssConcentration;
+        auto at = [](const std::vector<float>& list, int k) {
+            return k >= 0 && static_cast<std::size_t>(k) < list.size() ? list[k] : 0.0f;
+        };
+        float score = 0;
+        for (int n : nGenes_) score += at(ns, n);
+        for (int k = 0; k < attractTo_; ++k) score += at(ss, sGenes_[k]);
+        for (int k = repelFrom_; k < repelTo_; ++k) score -= at(ss, sGenes_[k]);
+        return score;
+    }
+
+private:
+    const std::vector<int>& nGenes_;
+    const std::vector<int>& sGenes_;
+    // S genes at positions below attractTo_ attract; those from repelFrom_
+    // up to repelTo_ repel.
+    int attractTo_ = 0;
+    int repelFrom_ = 0;
+    int repelTo_ = 0;
+};
+
+} // namespace
+
+double attractantScore(const PolymorphPopulation& population, const Environment& cell) {
+    return Attractants(population).score(cell);
 }
 
-bool OrganismTransport::mayMove(double size, const PolymorphPopulation& population) {
+bool OrganismTransport::mayMove(double size, float outflow) {
     // Every amount that moves is a share of at most one of the mobile
     // organisms (flow, diffusion and motility are scaled so that their
     // shares stay within one), and only whole organisms move. The margin
     // covers the rounding of the shares.
-    return double(population.getOutflowCoefficient()) * size >= 0.5;
+    return double(outflow) * size >= 0.5;
 }
 
 OrganismTransport::OrganismTransport() = default;
 OrganismTransport::~OrganismTransport() = default;
-
-void OrganismTransport::collectIdentities(Lattice3D& lattice) {
-    const uint64_t cellCount = lattice.cellCount();
-    identityOffset_.resize(cellCount + 1);
-    identities_.clear();
-    movers_.clear();
-    for (uint64_t c = 0; c < cellCount; ++c) {
-        identityOffset_[c] = identities_.size();
-        Environment* cell = lattice.cellAt(c);
-        if (cell == nullptr) continue;
-        for (PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
-            movers_.push_back(MoverState{population->getSize(), population->getOutflowCoefficient()});
-            const GenomeID& id = population->getGenome().getID();
-            identities_.push_back(Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask, id.pMask,
-                                           id.iMask, id.vMask, id.chMask});
-        }
-    }
-    identityOffset_[cellCount] = identities_.size();
-}
-
-int OrganismTransport::findIdentity(uint64_t flat, int hint, const Identity& id) const {
-    const uint64_t begin = identityOffset_[flat];
-    const uint64_t count = identityOffset_[flat + 1] - begin;
-    if (hint >= 0 && static_cast<uint64_t>(hint) < count && identities_[begin + hint] == id) return hint;
-    for (uint64_t k = 0; k < count; ++k) {
-        if (identities_[begin + k] == id) return static_cast<int>(k);
-    }
-    return -1;
-}
 
 namespace {
 
@@ -142,6 +142,45 @@ void forEachCell(uint64_t cellCount, int threads, const PerCell& one) {
 }
 
 } // namespace
+
+void OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
+    // Each cell's share of the lists starts where the populations of the
+    // cells before it end; the cells then fill their shares at once.
+    const uint64_t cellCount = lattice.cellCount();
+    identityOffset_.resize(cellCount + 1);
+    uint64_t total = 0;
+    for (uint64_t c = 0; c < cellCount; ++c) {
+        identityOffset_[c] = total;
+        if (const Environment* cell = lattice.cellAt(c)) total += cell->getCommunity().getPopulations().size();
+    }
+    identityOffset_[cellCount] = total;
+    identities_.resize(total);
+    movers_.resize(total);
+    populations_.resize(total);
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
+        const Environment* cell = lattice.cellAt(flat);
+        if (cell == nullptr) return;
+        uint64_t at = identityOffset_[flat];
+        for (const PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
+            populations_[at] = population;
+            movers_[at] = MoverState{population->getSize(), population->getOutflowCoefficient()};
+            const GenomeID& id = population->getGenome().getID();
+            identities_[at++] = Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask, id.pMask,
+                                         id.iMask, id.vMask, id.chMask};
+        }
+    });
+}
+
+int OrganismTransport::findIdentity(uint64_t flat, int hint, const Identity& id) const {
+    const uint64_t begin = identityOffset_[flat];
+    const uint64_t count = identityOffset_[flat + 1] - begin;
+    if (hint >= 0 && static_cast<uint64_t>(hint) < count && identities_[begin + hint] == id) return hint;
+    for (uint64_t k = 0; k < count; ++k) {
+        if (identities_[begin + k] == id) return static_cast<int>(k);
+    }
+    return -1;
+}
+
 
 void OrganismTransport::findMatches(Lattice3D& lattice, int threads) {
     const uint64_t cellCount = lattice.cellCount();
@@ -170,75 +209,116 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
 
     // The kinds of every population as the step found them, end to end, and
     // their matching populations in the neighbours.
-    collectIdentities(lattice);
+    collectIdentities(lattice, threads);
     findMatches(lattice, threads);
 
     // Counterparts in the neighbours, from the communities as the step found
     // them. A kind the neighbour held at the start is there; one it did not
     // may have been added on the way, which only its community can tell.
-    // Cells are visited in flat order, so that counterparts join their
-    // communities in the same order whatever the threads; only cells with a
-    // population unmatched in a neighbour have anything to add.
-    bool added = false;
-    for (uint64_t flat = 0; flat < cellCount; ++flat) {
-        if (!missing_[flat]) continue;
+    // Counterparts join a community in the order of a visit of the cells in
+    // flat order: each cell takes, from its neighbours in flat order and
+    // their populations in community order, the kinds it lacks, and changes
+    // only its own community, so cells may do this on any thread. The
+    // populations are read through the list taken when the step began, since
+    // the neighbours' own lists may grow meanwhile.
+    std::atomic<bool> added{false};
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
         Environment* cell = lattice.cellAt(flat);
-        const int startCount = static_cast<int>(identityOffset_[flat + 1] - identityOffset_[flat]);
-        for (int i = 0; i < startCount; ++i) {
-            for (int direction = 1; direction <= kDirections; ++direction) {
-                const int64_t at = lattice.neighbourOf(flat, direction);
-                Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
-                if (neighbour == nullptr) continue;
-                if (matches_[matchOffset_[flat] + static_cast<uint64_t>(i) * kDirections + (direction - 1)] >= 0)
+        if (cell == nullptr) return;
+        std::array<uint64_t, kDirections> sources{};
+        std::array<int, kDirections> towards{};
+        int count = 0;
+        for (int direction = 1; direction <= kDirections; ++direction) {
+            const int64_t at = lattice.neighbourOf(flat, direction);
+            if (at < 0 || !missing_[static_cast<uint64_t>(at)]) continue;
+            sources[count] = static_cast<uint64_t>(at);
+            // The direction in which the neighbour sees this cell.
+            towards[count] = direction % 2 == 1 ? direction + 1 : direction - 1;
+            ++count;
+        }
+        if (count == 0) return;
+        for (int k = 1; k < count; ++k) {
+            for (int m = k; m > 0 && sources[m] < sources[m - 1]; --m) {
+                std::swap(sources[m], sources[m - 1]);
+                std::swap(towards[m], towards[m - 1]);
+            }
+        }
+        Community& community = cell->getCommunity();
+        for (int k = 0; k < count; ++k) {
+            const uint64_t from = sources[k];
+            const uint64_t begin = identityOffset_[from];
+            const int startCount = static_cast<int>(identityOffset_[from + 1] - begin);
+            for (int i = 0; i < startCount; ++i) {
+                if (matches_[matchOffset_[from] + static_cast<uint64_t>(i) * kDirections + (towards[k] - 1)] >= 0)
                     continue;
-                PolymorphPopulation& population = *cell->getCommunity().getPopulations()[i];
-                if (findSameKind(neighbour->getCommunity(), i, population.getGenome().getID()) < 0) {
-                    neighbour->getCommunity().addCopy(0, population, neighbour);
-                    added = true;
+                const PolymorphPopulation& population = *populations_[begin + static_cast<uint64_t>(i)];
+                if (findSameKind(community, i, population.getGenome().getID()) < 0) {
+                    community.addCopy(0, population, cell);
+                    added.store(true, std::memory_order_relaxed);
                 }
             }
         }
-    }
-    if (added) {
-        collectIdentities(lattice);
+    });
+    if (added.load(std::memory_order_relaxed)) {
+        collectIdentities(lattice, threads);
         findMatches(lattice, threads);
     }
 
-    // The copies the movers' records point at: each cell writes only its own
-    // entries.
+    // The spectra or genotypes the movers' records point at, in one store in
+    // cell order. Each cell counts what its moving populations take, the
+    // places of the cells' shares follow from those counts in cell order, and
+    // each cell then copies its populations into its own share.
     const uint64_t populationCount = identityOffset_[cellCount];
     attractions_.resize(populationCount);
+    motile_.resize(populationCount);
+    motileCount_.resize(cellCount);
+    storedAt_.resize(populationCount);
     if (!genotypes) {
-        snapshots_.resize(populationCount);
+        spectraShares_.assign(cellCount + 1, SpectraStore::Extent{});
         forEachCell(cellCount, threads, [&](uint64_t flat) {
             Environment* cell = lattice.cellAt(flat);
             if (cell == nullptr) return;
+            SpectraStore::Extent& share = spectraShares_[flat + 1];
             const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
             const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
             for (uint64_t i = 0; i < count; ++i) {
-                std::unique_ptr<PopulationGenome>& slot = snapshots_[identityOffset_[flat] + i];
-                if (!mayMove(movers_[identityOffset_[flat] + i].size, *populations[i])) {
-                    slot.reset(); // no record will point at it: its storage is let go
-                } else if (slot) {
-                    *slot = populations[i]->getGenome(); // last step's records are gone: reuse its storage
-                } else {
-                    slot = std::make_unique<PopulationGenome>(populations[i]->getGenome());
-                }
+                const MoverState& mover = movers_[identityOffset_[flat] + i];
+                if (!mayMove(mover.size, mover.outflow)) continue;
+                const SpectraStore::Extent own = SpectraStore::extentOf(populations[i]->getGenome());
+                share.entries += own.entries;
+                share.genes += own.genes;
+                share.values += own.values;
+            }
+        });
+        for (uint64_t c = 0; c < cellCount; ++c) {
+            spectraShares_[c + 1].entries += spectraShares_[c].entries;
+            spectraShares_[c + 1].genes += spectraShares_[c].genes;
+            spectraShares_[c + 1].values += spectraShares_[c].values;
+        }
+        spectra_.resize(spectraShares_[cellCount]);
+        forEachCell(cellCount, threads, [&](uint64_t flat) {
+            Environment* cell = lattice.cellAt(flat);
+            if (cell == nullptr) return;
+            SpectraStore::Extent at = spectraShares_[flat];
+            const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+            const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
+            for (uint64_t i = 0; i < count; ++i) {
+                uint32_t& stored = storedAt_[identityOffset_[flat] + i];
+                stored = SpectraStore::kNone;
+                const MoverState& mover = movers_[identityOffset_[flat] + i];
+                if (!mayMove(mover.size, mover.outflow)) continue;
+                stored = static_cast<uint32_t>(at.entries);
+                at = spectra_.put(at, populations[i]->getGenome());
             }
         });
         return;
     }
 
-    // The genotype store is one list in cell order. Each cell counts the
-    // genotypes and allele values of its moving populations, the places of
-    // the cells' shares follow from those counts in cell order, and each cell
-    // then copies its genotypes into its own share.
-    genotypeSnapshots_.resize(populationCount);
     storeShares_.assign(cellCount + 1, GenotypeStore::Extent{});
     const auto moving = [&](const PolymorphPopulation& population) {
         double largest = 0;
         for (const Genotype& genotype : population.getGenotypes()) largest = std::max(largest, genotype.size);
-        return mayMove(largest, population);
+        return mayMove(largest, population.getOutflowCoefficient());
     };
     forEachCell(cellCount, threads, [&](uint64_t flat) {
         Environment* cell = lattice.cellAt(flat);
@@ -264,7 +344,7 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
         const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
         const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
         for (uint64_t i = 0; i < count; ++i) {
-            genotypeSnapshots_[identityOffset_[flat] + i] = static_cast<uint32_t>(at.entries);
+            storedAt_[identityOffset_[flat] + i] = static_cast<uint32_t>(at.entries);
             if (!moving(*populations[i])) continue;
             for (const Genotype& genotype : populations[i]->getGenotypes()) at = genotypes_.put(at, genotype);
         }
@@ -277,19 +357,11 @@ int OrganismTransport::match(uint64_t flat, int i, int direction) const {
     return at < matchOffset_[flat + 1] ? matches_[at] : -1;
 }
 
-void OrganismTransport::scoreNeighbours(const Lattice3D& lattice, uint64_t flat, const PolymorphPopulation& population,
-                                        std::array<double, 7>& scores) {
-    for (int k = 1; k <= lattice.getNeighbourCount(); ++k) {
-        const int64_t at = lattice.neighbourOf(flat, k);
-        Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
-        scores[k] = neighbour ? attractantScore(population, *neighbour) : -DBL_MAX;
-    }
-}
-
 void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
     const Environment* cell = lattice.cellAt(flat);
     if (cell == nullptr) return;
     const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+    motileCount_[flat] = 0;
     for (std::size_t i = 0; i < populations.size(); ++i) {
         const PolymorphPopulation& population = *populations[i];
         Attraction& attraction = attractions_[identityOffset_[flat] + i];
@@ -298,14 +370,20 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
         attraction.scored = population.getMotility() > 0 &&
                             double(population.getOutflowCoefficient()) * population.getSize() >= 1;
         if (!attraction.scored) continue;
-        attraction.own = attractantScore(population, *cell);
+        motile_[identityOffset_[flat] + motileCount_[flat]++] = static_cast<uint32_t>(i);
+        const Attractants attractants(population);
+        attraction.own = attractants.score(*cell);
         attraction.scores = {};
-        scoreNeighbours(lattice, flat, population, attraction.scores);
+        for (int k = 1; k <= lattice.getNeighbourCount(); ++k) {
+            const int64_t at = lattice.neighbourOf(flat, k);
+            const Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
+            attraction.scores[k] = neighbour ? attractants.score(*neighbour) : -DBL_MAX;
+        }
     }
 }
 
-bool OrganismTransport::movesByMotility(uint64_t flat, int i) const {
-    return attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)].scored;
+std::span<const uint32_t> OrganismTransport::motilePopulations(uint64_t flat) const {
+    return {motile_.data() + identityOffset_[flat], motileCount_[flat]};
 }
 
 template <class Mover>
@@ -386,7 +464,9 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
             : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer), toward_(toward),
               flat_(flat),
               population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
-              size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {}
+              size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {
+            if (toward_ == 0) buffer_.setStore(transport_.spectra_);
+        }
 
         void arriveWithFlow(uint64_t at, int j, double share) {
             const MoverState& from = transport_.moverState(at, j);
@@ -406,6 +486,9 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
             if (arriving >= 1) arrive(at, j, arriving);
         }
         void moveByMotility(double own, const std::array<double, 7>& scores, double& out) {
+            // Organisms head only for neighbours that attract them more than
+            // their own cell.
+            if (toward_ != 0 && !(scores[toward_] > own)) return;
             const int neighbourCount = lattice_.getNeighbourCount();
             std::array<double, 7> weights{};
             const double total = chemotaxisWeights(own, scores, neighbourCount, weights);
@@ -424,7 +507,8 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
                 if (j < 0 || target == nullptr) continue;
                 out += moving;
                 if (toward_ == 0) continue;
-                target->addIncomingRecord(j, transport_.snapshot(flat_, i_), moving, MigrantRecord::MOTILE);
+                target->setStore(transport_.spectra_);
+                target->addIncomingRecord(j, transport_.stored(flat_, i_), moving, MigrantRecord::MOTILE);
                 // The movers carry the chemotaxis alleles of their population.
                 if (trait) {
                     for (std::size_t v = 0; v < trait->getValues().size(); ++v)
@@ -443,7 +527,7 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
 
     private:
         void arrive(uint64_t at, int j, double amount) {
-            buffer_.addIncomingRecord(i_, transport_.snapshot(at, j), amount, MigrantRecord::CARRIED);
+            buffer_.addIncomingRecord(i_, transport_.stored(at, j), amount, MigrantRecord::CARRIED);
         }
 
         const OrganismTransport& transport_;
@@ -574,7 +658,7 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, 
             for (std::size_t k = 0; k < genotypes.size(); ++k) {
                 const double arriving = double(from.getOutflowCoefficient()) * genotypes[k].size * share;
                 if (arriving < 1) continue;
-                buffer_.addIncomingGenotype(i_, transport_.genotypeSnapshot(at, j) + static_cast<uint32_t>(k),
+                buffer_.addIncomingGenotype(i_, transport_.stored(at, j) + static_cast<uint32_t>(k),
                                             arriving);
                 moved += arriving;
             }
@@ -582,7 +666,7 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, 
         }
         // Store position of genotype k of the moving population.
         uint32_t stored(std::size_t k) const {
-            return transport_.genotypeSnapshot(flat_, i_) + static_cast<uint32_t>(k);
+            return transport_.stored(flat_, i_) + static_cast<uint32_t>(k);
         }
 
         const OrganismTransport& transport_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "population/population_genome.h"
@@ -35,11 +36,12 @@ public:
     // the step starts gets a counterpart of size 0 in each neighbour lacking
     // one, so that every cell sees its neighbours' organisms whatever the
     // order in which cells are visited; then the matching population of
-    // every population in every neighbour is looked up once, and the genome
-    // (or genotypes) as it is during the step of every population that has
-    // organisms able to move is copied for the records of its movers. After this the step only reads the
-    // transport, so several threads may move cells at once; `threads` is how
-    // many the per-cell part of the preparation may use.
+    // every population in every neighbour is looked up once, and the allele
+    // spectra (or genotypes) as they are during the step of every population
+    // that has organisms able to move are copied into one store for the
+    // records of its movers. After this the step only reads the transport,
+    // so several threads may move cells at once; `threads` is how many the
+    // per-cell part of the preparation may use.
     void prepare(Lattice3D& lattice, bool genotypes, int threads);
 
     // Moves population i of cell `flat` with the scaled flow, diffusion and
@@ -61,38 +63,29 @@ public:
     // the step that follows; each cell writes only its own entries, so cells
     // may be scored on any thread, after the preparation and before moving.
     void scoreCell(const Lattice3D& lattice, uint64_t flat);
-    // Whether population i of cell `flat` was found to move by motility.
-    bool movesByMotility(uint64_t flat, int i) const;
+    // Positions of the populations of cell `flat` that move by motility, in
+    // community order; valid once the cell is scored.
+    std::span<const uint32_t> motilePopulations(uint64_t flat) const;
 
     // Position, in the neighbour of cell `flat` in `direction` (1..6), of the
     // population of the same kind as population i of that cell; -1 if none.
     int match(uint64_t flat, int i, int direction) const;
 
 private:
-    // The genome of population i of cell `flat` as it is during this step,
-    // pointed at by every record of its organisms; copied by prepare into
-    // storage kept from the step before.
-    const PopulationGenome* snapshot(uint64_t flat, int i) const {
-        return snapshots_[matchOffset_[flat] / kDirections + static_cast<uint64_t>(i)].get();
-    }
+    // Position in the step's store of the genome of population i of cell
+    // `flat` (spectra model; SpectraStore::kNone when none of its organisms
+    // may move), or of its first genotype, the others following in list
+    // order (genotype model).
+    uint32_t stored(uint64_t flat, int i) const { return storedAt_[identityOffset_[flat] + static_cast<uint64_t>(i)]; }
     // Whether organisms of a population of this size (or whose largest
     // genotype has it) can move at all this step; only those that can are
     // copied for the records.
-    static bool mayMove(double size, const PolymorphPopulation& population);
-    // Position in the step's genotype store of the first genotype of
-    // population i of cell `flat`; its genotypes follow in list order.
-    uint32_t genotypeSnapshot(uint64_t flat, int i) const {
-        return genotypeSnapshots_[matchOffset_[flat] / kDirections + static_cast<uint64_t>(i)];
-    }
+    static bool mayMove(double size, float outflow);
     // The paths organisms take, the same in both models: flow, diffusion,
     // motility. The mover writes what moves along each into the buffers.
     template <class Mover>
     void moveAlongPaths(const Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow,
                         double diffusion, Mover& mover, int toward) const;
-    // Scores of the neighbours 1..neighbourCount of cell `flat` for the
-    // population (entry 0 unused).
-    static void scoreNeighbours(const Lattice3D& lattice, uint64_t flat, const PolymorphPopulation& population,
-                                std::array<double, 7>& scores);
     static constexpr int kDirections = 6;
 
     // The integers that say what kind a population is (its GenomeID's,
@@ -103,7 +96,7 @@ private:
     };
     // Identities of the populations of every cell, in community order; those
     // of cell c from identityOffset_[c] on.
-    void collectIdentities(Lattice3D& lattice);
+    void collectIdentities(Lattice3D& lattice, int threads);
     // The matching population of every population in every neighbour, from
     // the identities; marks the cells with a population some neighbour lacks.
     void findMatches(Lattice3D& lattice, int threads);
@@ -129,18 +122,24 @@ private:
     std::vector<Attraction> attractions_;
 
     std::vector<Identity> identities_;
+    // The populations themselves, as the communities listed them.
+    std::vector<const PolymorphPopulation*> populations_;
     std::vector<MoverState> movers_;
     std::vector<uint64_t> identityOffset_;
     std::vector<uint64_t> matchOffset_;
     std::vector<int> matches_;
     // Per cell: 1 when a neighbour lacks the kind of one of its populations.
     std::vector<uint8_t> missing_;
-    // Where the genotypes of each cell's moving populations start in the
-    // genotype store; the end of the store last.
+    // Per cell: the populations that move by motility, from
+    // identityOffset_, and how many there are.
+    std::vector<uint32_t> motile_;
+    std::vector<uint32_t> motileCount_;
+    // Where the genomes or genotypes of each cell's moving populations start
+    // in the step's store; the end of the store last.
+    std::vector<SpectraStore::Extent> spectraShares_;
     std::vector<GenotypeStore::Extent> storeShares_;
-    // Per population of every cell, at matchOffset_ / kDirections + i.
-    std::vector<std::unique_ptr<PopulationGenome>> snapshots_;
-    // Per population of every cell, at matchOffset_ / kDirections + i.
-    std::vector<uint32_t> genotypeSnapshots_;
+    // Per population of every cell, at identityOffset_: see stored().
+    std::vector<uint32_t> storedAt_;
+    SpectraStore spectra_;
     GenotypeStore genotypes_;
 };

@@ -1,6 +1,7 @@
 #include "space/spectra_merge.h"
 
 #include <algorithm>
+#include <span>
 
 #include "space/transport_buffers.h"
 
@@ -22,10 +23,25 @@ bool holds(const GeneticSpectrumVector& gene, float value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// The gene at position g of the group of `type` in a record's genome, if any.
-const GeneticSpectrumVector* recordGene(const MigrantRecord& record, int type, int g) {
-    if (!record.genome || g >= record.genome->getGenesCount(type)) return nullptr;
-    return &record.genome->getGene(type, g);
+// Frequency of exactly `value` in an arriving gene, 0 when the gene lacks it.
+float frequencyOf(const SpectraMergeScratch::Source& gene, float value) {
+    for (std::size_t j = 0; j < gene.values.size(); ++j) {
+        if (gene.values[j] == value) return gene.frequencies[j];
+    }
+    return 0;
+}
+
+// The records' genes at position g of the group of `type`, in record order;
+// records whose genome lacks that gene bring nothing to it.
+void collectSources(const SpectraStore* store, const std::vector<MigrantRecord>& records, int type, int g,
+                    std::vector<SpectraMergeScratch::Source>& sources) {
+    sources.clear();
+    if (store == nullptr) return;
+    for (const MigrantRecord& record : records) {
+        if (record.genome == SpectraStore::kNone || g >= store->genesCount(record.genome, type)) continue;
+        sources.push_back({store->values(record.genome, type, g), store->frequencies(record.genome, type, g),
+                           record.amount, record.kind == MigrantRecord::CARRIED});
+    }
 }
 
 void addNewValue(std::vector<std::pair<float, float>>& newValues, float value, float weight) {
@@ -72,19 +88,20 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& 
                        double after, double leaving, SpectraMergeScratch& scratch) {
     const bool chemotaxis = type == kChemotaxisType;
     const std::vector<MigrantRecord>& records = buffer.getIncoming(i);
+    const SpectraStore* store = buffer.store();
     for (int g = 0; g < genome.getGenesCount(type); ++g) {
         GeneticSpectrumVector& gene = genome.getGene(type, g);
         if (gene.getValuesCount() < 2) continue;
 
         scratch.oldFrequencies = gene.getFrequencies();
+        collectSources(store, records, type, g, scratch.sources);
         const std::vector<float>& values = gene.getValues();
         std::vector<float>& frequencies = gene.frequencies();
         for (std::size_t j = 0; j < values.size(); ++j) {
             double arrived = 0;
-            for (const MigrantRecord& record : records) {
-                if (chemotaxis && record.kind != MigrantRecord::CARRIED) continue;
-                if (const GeneticSpectrumVector* source = recordGene(record, type, g))
-                    arrived += double(frequencyOf(*source, values[j])) * record.amount;
+            for (const SpectraMergeScratch::Source& source : scratch.sources) {
+                if (chemotaxis && !source.carried) continue;
+                arrived += double(frequencyOf(source, values[j])) * source.amount;
             }
             const double f = scratch.oldFrequencies[j];
             float updated = static_cast<float>((arrived + f * before - f * leaving) / after);
@@ -93,14 +110,12 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& 
         }
 
         scratch.newValues.clear();
-        for (const MigrantRecord& record : records) {
-            const GeneticSpectrumVector* source = recordGene(record, type, g);
-            if (source == nullptr) continue;
-            for (std::size_t k = 0; k < source->getValues().size(); ++k) {
-                const float w = source->getValues()[k];
+        for (const SpectraMergeScratch::Source& source : scratch.sources) {
+            for (std::size_t k = 0; k < source.values.size(); ++k) {
+                const float w = source.values[k];
                 if (holds(gene, w)) continue;
                 addNewValue(scratch.newValues, w,
-                            static_cast<float>(double(source->getFrequencies()[k]) * record.amount / after));
+                            static_cast<float>(double(source.frequencies[k]) * source.amount / after));
             }
         }
         for (const auto& [w, q] : scratch.newValues) insertWeightedValue(gene, w, q);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,15 @@ struct SpectraMergeScratch {
     std::vector<float> oldFrequencies;
     // New values found in incoming organisms, ascending, with their weights.
     std::vector<std::pair<float, float>> newValues;
+    // The gene being merged as the arriving organisms carry it, one entry per
+    // record that has it; `carried` for those brought by flow or diffusion.
+    struct Source {
+        std::span<const float> values;
+        std::span<const float> frequencies;
+        double amount;
+        bool carried;
+    };
+    std::vector<Source> sources;
 };
 
 // One group (type code 0, 1, 2 or 5) of the genome. `leaving` is the amount

@@ -138,6 +138,52 @@ Genotype GenotypeStore::copy(uint32_t position, double size) const {
     return genotype;
 }
 
+SpectraStore::Extent SpectraStore::extentOf(const PopulationGenome& genome) {
+    Extent extent{1, 0, 0};
+    for (int type : kTypes) {
+        const int count = genome.getGenesCount(type);
+        extent.genes += static_cast<uint64_t>(count);
+        for (int g = 0; g < count; ++g) extent.values += genome.getGene(type, g).getValues().size();
+    }
+    return extent;
+}
+
+void SpectraStore::resize(const Extent& extent) {
+    entries_.resize(extent.entries);
+    geneStart_.resize(extent.genes + 1);
+    geneStart_[extent.genes] = static_cast<uint32_t>(extent.values);
+    values_.resize(extent.values);
+    frequencies_.resize(extent.values);
+}
+
+SpectraStore::Extent SpectraStore::put(const Extent& at, const PopulationGenome& genome) {
+    Entry& entry = entries_[at.entries];
+    uint64_t gene = at.genes;
+    uint64_t value = at.values;
+    for (int slot = 0; slot < kGroups; ++slot) {
+        const int type = kTypes[slot];
+        entry.gene[slot] = static_cast<uint32_t>(gene);
+        for (int g = 0; g < genome.getGenesCount(type); ++g) {
+            const GeneticSpectrumVector& spectrum = genome.getGene(type, g);
+            geneStart_[gene++] = static_cast<uint32_t>(value);
+            const auto to = static_cast<std::ptrdiff_t>(value);
+            std::copy(spectrum.getValues().begin(), spectrum.getValues().end(), values_.begin() + to);
+            std::copy(spectrum.getFrequencies().begin(), spectrum.getFrequencies().end(), frequencies_.begin() + to);
+            value += spectrum.getValues().size();
+        }
+    }
+    entry.gene[kGroups] = static_cast<uint32_t>(gene);
+    return Extent{at.entries + 1, gene, value};
+}
+
+uint32_t SpectraStore::add(const PopulationGenome& genome) {
+    const Extent at{entries_.size(), geneStart_.size() - 1, values_.size()};
+    const Extent own = extentOf(genome);
+    resize(Extent{at.entries + own.entries, at.genes + own.genes, at.values + own.values});
+    put(at, genome);
+    return static_cast<uint32_t>(at.entries);
+}
+
 MonoPopBuffer::MonoPopBuffer(int nsCount, int ssCount, int populationCount)
     : CellBuffer(nsCount, ssCount, populationCount) {
     MonoPopBuffer::reset(nsCount, ssCount, populationCount);
@@ -178,6 +224,7 @@ SpectraBuffer::SpectraBuffer(int nsCount, int ssCount, int populationCount)
 void SpectraBuffer::reset(int nsCount, int ssCount, int populationCount) {
     CellBuffer::reset(nsCount, ssCount, populationCount);
     const auto count = static_cast<std::size_t>(std::max(populationCount, 0));
+    store_ = nullptr;
     clearSlots(incoming_, populationCount);
     outgoing_.assign(count, 0.0);
     clearSlots(incomingByValue_, populationCount);
@@ -189,10 +236,10 @@ void SpectraBuffer::release() {
     for (auto& records : incoming_) records.clear();
 }
 
-void SpectraBuffer::addIncomingRecord(int i, const PopulationGenome* genome, double amount, uint8_t kind) {
+void SpectraBuffer::addIncomingRecord(int i, uint32_t genome, double amount, uint8_t kind) {
     if (i < 0) return;
     if (static_cast<std::size_t>(i) >= incoming_.size()) incoming_.resize(i + 1);
-    incoming_[i].push_back(MigrantRecord{kind, amount, genome});
+    incoming_[i].push_back(MigrantRecord{amount, genome, kind});
 }
 
 void SpectraBuffer::addIncomingByValue(int i, float value, double amount) {
@@ -207,10 +254,10 @@ void SpectraBuffer::addOutgoingByValue(int i, float value, double amount) {
     outgoingByValue_[i].add(value, amount);
 }
 
-void SpectraBuffer::addPopulationSlot(const PopulationGenome* genome) {
+void SpectraBuffer::addPopulationSlot(uint32_t genome) {
     outgoing_.push_back(0.0);
     incoming_.emplace_back();
-    incoming_.back().push_back(MigrantRecord{MigrantRecord::CARRIED, 0.0, genome});
+    incoming_.back().push_back(MigrantRecord{0.0, genome, MigrantRecord::CARRIED});
     incomingByValue_.emplace_back();
     outgoingByValue_.emplace_back();
     chemotaxisOutgoing_.push_back(0.0);

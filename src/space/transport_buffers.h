@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -28,16 +29,80 @@ private:
     std::vector<std::pair<float, double>> entries_;
 };
 
+// The allele spectra that the merges of the spectra model read from arriving
+// organisms (the genes of the N, S, P and chemotaxis groups), of the
+// populations whose organisms may move in a lattice step, as they were when
+// the step began. Values and frequencies lie end to end in two lists, gene
+// after gene and population after population, so that records name their
+// population's genome by its position here and no genome is copied. The
+// storage is kept from step to step.
+class SpectraStore {
+public:
+    // Position of no genome: records that carry none.
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // A number of genomes, of their genes and of their allele values; a
+    // place in the store.
+    struct Extent {
+        uint64_t entries = 0;
+        uint64_t genes = 0;
+        uint64_t values = 0;
+    };
+    // What one genome takes.
+    static Extent extentOf(const PopulationGenome& genome);
+    // Makes room for exactly `extent` (what is held is overwritten), so that
+    // separate parts can be filled at once by put.
+    void resize(const Extent& extent);
+    // Copies the genome's spectra to `at`, which must lie within the size
+    // given to resize; returns the place after it.
+    Extent put(const Extent& at, const PopulationGenome& genome);
+    // Appends a copy of the genome's spectra; returns its position.
+    uint32_t add(const PopulationGenome& genome);
+    std::size_t size() const { return entries_.size(); }
+
+    // Number of genes of the group of `type` (0, 1, 2 or 5) in the genome at
+    // `entry`; 0 for any other type.
+    int genesCount(uint32_t entry, int type) const {
+        const int group = slotOf(type);
+        return group < 0 ? 0 : static_cast<int>(entries_[entry].gene[group + 1] - entries_[entry].gene[group]);
+    }
+    // Values and frequencies of gene g of that group; g must be below
+    // genesCount.
+    std::span<const float> values(uint32_t entry, int type, int g) const {
+        const uint32_t gene = entries_[entry].gene[slotOf(type)] + static_cast<uint32_t>(g);
+        return {values_.data() + geneStart_[gene], geneStart_[gene + 1] - geneStart_[gene]};
+    }
+    std::span<const float> frequencies(uint32_t entry, int type, int g) const {
+        const uint32_t gene = entries_[entry].gene[slotOf(type)] + static_cast<uint32_t>(g);
+        return {frequencies_.data() + geneStart_[gene], geneStart_[gene + 1] - geneStart_[gene]};
+    }
+
+private:
+    static constexpr int kGroups = 4;
+    static constexpr std::array<int, kGroups> kTypes{0, 1, 2, 5};
+    static int slotOf(int type) { return type >= 0 && type <= 2 ? type : type == 5 ? 3 : -1; }
+    // First gene of each group of a genome; the end of its genes last.
+    struct Entry {
+        std::array<uint32_t, kGroups + 1> gene;
+    };
+    std::vector<Entry> entries_;
+    // First value of each gene; the end of the values last.
+    std::vector<uint32_t> geneStart_{0};
+    std::vector<float> values_;
+    std::vector<float> frequencies_;
+};
+
 // Organisms that entered a cell for one population in the spectra model.
-// The genome is the one their population had at the lattice step, kept by
-// the organism transport until the post-step has committed every cell;
-// records of one population point at the same copy.
+// The genome is the one their population had at the lattice step, at its
+// position in the step's SpectraStore, which the organism transport keeps
+// until the post-step has committed every cell; records of one population
+// name the same position.
 struct MigrantRecord {
     static constexpr uint8_t CARRIED = 0; // by flow or diffusion
     static constexpr uint8_t MOTILE = 1;  // by motility with chemotaxis
-    uint8_t kind = CARRIED;
     double amount = 0;
-    const PopulationGenome* genome = nullptr;
+    uint32_t genome = SpectraStore::kNone;
+    uint8_t kind = CARRIED;
 };
 
 // Everything that moves into or out of one cell during a lattice step; the
@@ -158,11 +223,16 @@ public:
     void reset(int nsCount, int ssCount, int populationCount) override;
     void release() override;
 
-    void addIncomingRecord(int i, const PopulationGenome* genome, double amount, uint8_t kind);
+    // The store every record of this step refers to; null while the buffer
+    // holds no record.
+    void setStore(const SpectraStore& store) { store_ = &store; }
+    const SpectraStore* store() const { return store_; }
+
+    void addIncomingRecord(int i, uint32_t genome, double amount, uint8_t kind);
     void addIncomingByValue(int i, float value, double amount);
     void addOutgoingByValue(int i, float value, double amount);
     // A slot for a population that appeared in the cell during the step.
-    void addPopulationSlot(const PopulationGenome* genome);
+    void addPopulationSlot(uint32_t genome);
 
     // Organisms that left population i (0 beyond the slots).
     double getOutgoing(int i) const;
@@ -177,6 +247,7 @@ public:
     const ValueAmounts& getOutgoingByValue(int i) const;
 
 private:
+    const SpectraStore* store_ = nullptr;
     std::vector<std::vector<MigrantRecord>> incoming_;
     std::vector<double> outgoing_;
     std::vector<ValueAmounts> incomingByValue_;

@@ -50,6 +50,9 @@ void fillSynthesisRegistry(SynthesisRegistry& registry, const std::filesystem::p
 }
 
 void ensureSynthesisRegistryFilled() {
+    // Every new population asks; the plug-in directory (a system call) is
+    // looked up only when the registry is still empty.
+    if (synthesisRegistry().filled()) return;
     fillSynthesisRegistry(synthesisRegistry(), defaultPluginRoot(), std::cout, std::cerr);
 }
 

@@ -52,6 +52,9 @@ void fillTrophicRegistry(TrophicRegistry& registry, const std::filesystem::path&
 }
 
 void ensureTrophicRegistryFilled() {
+    // Every new population asks; the plug-in directory (a system call) is
+    // looked up only when the registry is still empty.
+    if (trophicRegistry().filled()) return;
     fillTrophicRegistry(trophicRegistry(), defaultPluginRoot(), std::cout, std::cerr);
 }
 

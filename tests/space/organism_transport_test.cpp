@@ -284,3 +284,39 @@ TEST(OrganismTransport, TheSameMovementsWhateverTheThreads) {
         EXPECT_TRUE(moved) << c.name;
     }
 }
+
+TEST(OrganismTransport, KindsANeighbourLacksJoinItInTheOrderOfAVisitOfTheCells) {
+    // Four kinds, told apart by their S gene, around the middle cell of a 3x3
+    // plane: it takes the kinds it lacks from its neighbours in flat order
+    // (x-1, y-1, y+1, x+1) and their populations in community order; a kind
+    // it already took is not taken twice. Any number of threads gives that
+    // order in every cell.
+    const auto kind = [](int sGene) { return simpleGenome({GeneticSpectrumVector(sGene, 1.0f, 1, "s")}); };
+    const auto build = [&] {
+        auto lattice = makeLattice(defaults, 3, 3, 1, 3, 1, 4);
+        const std::vector<std::array<int, 3>> placed{{0, 1, 1}, {0, 1, 0}, {1, 0, 2}, {1, 2, 3}, {2, 1, 0}};
+        for (const auto& [x, y, sGene] : placed)
+            addPopulation(*lattice, x, y, 0, kind(sGene), movingTraits(0.5f, 0), 1000);
+        return lattice;
+    };
+    const auto kinds = [](const Lattice3D& lattice, uint64_t x, uint64_t y) {
+        std::vector<int32_t> masks;
+        for (const PolymorphPopulation* population : lattice.getCell(x, y, 0)->getCommunity().getPopulations())
+            masks.push_back(population->getGenome().getID().sMask);
+        return masks;
+    };
+    auto one = build();
+    auto three = build();
+    LatticeStepParameters parameters;
+    parameters.diffusionRate = 0.05;
+    parameters.threads = 1;
+    one->latticeStep(parameters);
+    parameters.threads = 3;
+    three->latticeStep(parameters);
+    EXPECT_EQ(kinds(*one, 1, 1), (std::vector<int32_t>{2, 1, 4, 8}));
+    for (uint64_t x = 0; x < 3; ++x)
+        for (uint64_t y = 0; y < 3; ++y) EXPECT_EQ(kinds(*one, x, y), kinds(*three, x, y)) << x << y;
+    CountingRecorder recorder;
+    one->postStep(recorder);
+    three->postStep(recorder, 3);
+}

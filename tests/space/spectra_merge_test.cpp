@@ -51,10 +51,11 @@ TEST(SpectraMerge, FoldsArrivingOrganismsIntoTheSpectra) {
         std::shared_ptr<PopulationGenome> genome = oneGene(c.type, c.values, c.frequencies);
         SpectraBuffer buffer(0, 0, 1);
         double after = 100 - c.leaving;
-        std::vector<std::shared_ptr<PopulationGenome>> sources;
+        SpectraStore sources;
+        buffer.setStore(sources);
         for (const Arrival& arrival : c.arrivals) {
-            sources.push_back(oneGene(c.type, arrival.values, arrival.frequencies));
-            buffer.addIncomingRecord(0, sources.back().get(), arrival.amount, arrival.kind);
+            const uint32_t source = sources.add(*oneGene(c.type, arrival.values, arrival.frequencies));
+            buffer.addIncomingRecord(0, source, arrival.amount, arrival.kind);
             after += arrival.amount;
         }
         buffer.setOutgoing(0, c.leaving);
@@ -84,14 +85,16 @@ TEST(SpectraMerge, BuffersReadEmptyBeyondTheirSlotsAndStartAfreshWhenReused) {
     EXPECT_EQ(buffer.getOutgoing(3), 0);
     EXPECT_EQ(buffer.getIncomingByValue(3).get(0.0f), 0);
 
-    const std::shared_ptr<PopulationGenome> source = oneGene(0, {1}, {1});
-    buffer.addIncomingRecord(0, source.get(), 5, MigrantRecord::CARRIED);
+    SpectraStore store;
+    const uint32_t source = store.add(*oneGene(0, {1}, {1}));
+    buffer.setStore(store);
+    buffer.addIncomingRecord(0, source, 5, MigrantRecord::CARRIED);
     buffer.addIncomingByValue(0, 1.5f, 2);
     buffer.addIncomingByValue(0, 1.5f, 3);
     buffer.setOutgoing(0, 7);
     buffer.nsDelta[0] = 4;
     EXPECT_EQ(buffer.getIncomingByValue(0).get(1.5f), 5);
-    buffer.addPopulationSlot(source.get());
+    buffer.addPopulationSlot(source);
     EXPECT_EQ(buffer.getIncoming(1).size(), 1u);
 
     buffer.reset(1, 1, 2);
@@ -100,6 +103,48 @@ TEST(SpectraMerge, BuffersReadEmptyBeyondTheirSlotsAndStartAfreshWhenReused) {
     EXPECT_TRUE(buffer.getIncomingByValue(0).empty());
     EXPECT_EQ(buffer.getOutgoing(0), 0);
     EXPECT_EQ(buffer.nsDelta[0], 0);
+    EXPECT_EQ(buffer.store(), nullptr);
+}
+
+TEST(SpectraMerge, TheStoreKeepsEachGenomesGroupsApart) {
+    // Two genomes filled into one store at once, each into its own share, read
+    // back group by group as they were; immunity genes are not kept.
+    using GeneList = PopulationGenome::GeneList;
+    const PopulationGenome first(0, 0, GeneList{GeneticSpectrumVector(0, {1, 2}, {0.25f, 0.75f}, 0, "n0"),
+                                                GeneticSpectrumVector(3, {4}, {1}, 0, "n3")},
+                                 GeneList{}, GeneList{GeneticSpectrumVector(1, {7, 8, 9}, {0.5f, 0.25f, 0.25f}, 2, "p1")},
+                                 GeneList{GeneticSpectrumVector(2, {5}, {1}, 3, "i2")},
+                                 GeneList{GeneticSpectrumVector(0, {0.5f, 1.5f}, {0.5f, 0.5f}, 5, "ch0")});
+    const PopulationGenome second(0, 0, GeneList{}, GeneList{GeneticSpectrumVector(4, {6}, {1}, 1, "s4")}, GeneList{},
+                                  GeneList{}, GeneList{});
+    SpectraStore store;
+    const SpectraStore::Extent own = SpectraStore::extentOf(first);
+    EXPECT_EQ(own.genes, 4u);
+    EXPECT_EQ(own.values, 8u);
+    const SpectraStore::Extent other = SpectraStore::extentOf(second);
+    store.resize({own.entries + other.entries, own.genes + other.genes, own.values + other.values});
+    EXPECT_EQ(store.put(own, second).values, own.values + other.values); // the later share first
+    store.put({}, first);
+    ASSERT_EQ(store.size(), 2u);
+
+    struct Read {
+        uint32_t entry;
+        int type, gene;
+        Floats values, frequencies;
+    };
+    const std::vector<Read> reads{
+        {0, 0, 0, {1, 2}, {0.25f, 0.75f}}, {0, 0, 1, {4}, {1}},         {0, 2, 0, {7, 8, 9}, {0.5f, 0.25f, 0.25f}},
+        {0, 5, 0, {0.5f, 1.5f}, {0.5f, 0.5f}}, {1, 1, 0, {6}, {1}},
+    };
+    for (const Read& r : reads) {
+        const auto values = store.values(r.entry, r.type, r.gene);
+        const auto frequencies = store.frequencies(r.entry, r.type, r.gene);
+        EXPECT_EQ(Floats(values.begin(), values.end()), r.values) << r.entry << " " << r.type;
+        EXPECT_EQ(Floats(frequencies.begin(), frequencies.end()), r.frequencies) << r.entry << " " << r.type;
+    }
+    const std::vector<std::array<int, 3>> counts{{0, 1, 0}, {0, 3, 0}, {1, 0, 0}, {1, 1, 1}, {1, 5, 0}, {0, 4, 0}};
+    for (const auto& [entry, type, count] : counts)
+        EXPECT_EQ(store.genesCount(static_cast<uint32_t>(entry), type), count) << entry << " " << type;
 }
 
 } // namespace
