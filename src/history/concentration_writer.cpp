@@ -102,6 +102,22 @@ std::string globalConcentrationPath(std::size_t registryIndex, const std::string
            std::to_string(registryIndex + 1) + "_" + geneName + ".txt";
 }
 
+void initCellConcentrations(OrvHistory3D& history, uint64_t x, uint64_t y, uint64_t z) {
+    ensureStatisticsDirectory(statistics_paths::kCellConcentrationDirectory);
+    const Environment* cell = history.sources().lattice.getCell(x, y, z);
+    if (!cell) return;
+    const auto& populations = cell->getCommunity().getPopulations();
+    AlleleList scratch;
+    for (std::size_t j = 0; j < populations.size(); ++j) {
+        const PolymorphPopulation& population = *populations[j];
+        history.cellRefreshMark(x, y, z, j) = static_cast<unsigned>(population.getGenotypes().size());
+        const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
+        for (const GeneTable& gene : geneTables(population))
+            concentration_table::create(cellConcentrationPath(x, y, z, j, gene.name),
+                                        geneSpectrum(series, 0, gene.geneIndex, scratch));
+    }
+}
+
 void initGlobalConcentrations(OrvHistory3D& history) {
     ensureStatisticsDirectory(statistics_paths::kGlobalConcentrationDirectory);
     const auto& registry = history.sources().registry.getPopulations();

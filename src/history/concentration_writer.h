@@ -14,6 +14,8 @@ std::string cellConcentrationPath(uint64_t x, uint64_t y, uint64_t z, std::size_
                                   const std::string& geneName);
 std::string globalConcentrationPath(std::size_t registryIndex, const std::string& geneName);
 
+// Tables of the cell's populations, headed by their step-0 spectra.
+void initCellConcentrations(OrvHistory3D& history, uint64_t x, uint64_t y, uint64_t z);
 // Tables of the registry entries, headed by their step-0 lattice spectra.
 void initGlobalConcentrations(OrvHistory3D& history);
 // New allele values of the last held step become columns of the cell tables

@@ -21,6 +21,7 @@
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/environment.h"
+#include "space/lattice.h"
 
 namespace {
 
@@ -184,6 +185,10 @@ void OrvHistory3D::initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Envi
     ++initialisedCells_;
     if (!monomorphModel(sources_)) return;
     recordSpectra(x, y, z, cell);
+    // A cell the lattice holds already gets its concentration tables now.
+    // The model announces each cell before handing it to the lattice: its
+    // tables are then made by the first swap, from the spectra held there.
+    if (sources_.lattice.getCell(x, y, z)) initCellConcentrations(*this, x, y, z);
 }
 
 void OrvHistory3D::startCellFiles() {
@@ -196,8 +201,7 @@ void OrvHistory3D::startCellFiles() {
         truncateStatisticsFile(statistics_paths::cellSubstrateDumpPath(x, y, z));
         truncateStatisticsFile(statistics_paths::cellPopSizePath(x, y, z));
     };
-    // The concentration directory is made after the first cell's files; the
-    // cells' tables are made by the first swap, from the spectra it holds.
+    // The concentration directory is made after the first cell's files.
     if (count == 0) return;
     start(0);
     if (monomorph) ensureStatisticsDirectory(statistics_paths::kCellConcentrationDirectory);
