@@ -146,12 +146,18 @@ void OrvProcessor3D::initModel() {
                                      declarations.substrateSet, declarations.volume};
         const HistoryOutput output{options.output,
                                    {MICROCOSM_VERSION, parameters.modelType, runSeed(), options.overrides,
-                                    options.scriptText}};
+                                    options.scriptText},
+                                   threads};
         history = std::make_unique<OrvHistory3D>(static_cast<uint64_t>(declarations.sizeX),
                                                  static_cast<uint64_t>(declarations.sizeY),
                                                  static_cast<uint64_t>(declarations.sizeZ), sources, output);
     }
-    buildCells();
+    try {
+        buildCells();
+    } catch (...) {
+        if (history) history->startCellFiles();
+        throw;
+    }
     if (history) history->completeInitialisation();
 }
 

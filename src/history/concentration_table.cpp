@@ -73,6 +73,16 @@ void rewrite(const std::string& path, const std::string& text) {
     file.write(text);
 }
 
+// A table that is not there yet has no old content to keep whole: it is
+// written in place, without the temporary name and the rename.
+void writeNew(const std::string& path, const AlleleList& entries) {
+    std::string text = kHeaderStart;
+    appendValueFields(text, valuesOf(entries));
+    text += '\n';
+    StatisticsFile file(path, StatisticsFile::Mode::Truncate);
+    file.write(text);
+}
+
 } // namespace
 
 void create(const std::string& path, const AlleleList& entries) {
@@ -93,7 +103,7 @@ bool readHeader(const std::string& path, std::vector<float>& values) {
 void widen(const std::string& path, const AlleleList& current) {
     std::string content;
     if (!readWholeFile(path, content)) {
-        create(path, current);
+        writeNew(path, current);
         return;
     }
     const std::vector<std::string> lines = completeLines(content);

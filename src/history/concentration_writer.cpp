@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "history/cell_files.h"
 #include "history/concentration_table.h"
 #include "history/history.h"
 #include "history/statistics_file.h"
@@ -55,19 +56,16 @@ const AlleleList& lastSpectrum(const Series* series, std::size_t geneIndex, Alle
     return geneSpectrum(series, held == 0 ? 0 : held - 1, geneIndex, scratch);
 }
 
+// Calls visit(x, y, z, j, population) for every population of cell `c`.
 template <class Visit>
-void forEachCellPopulation(const OrvHistory3D& history, Visit&& visit) {
-    for (uint64_t x = 0; x < history.getSizeX(); ++x) {
-        for (uint64_t y = 0; y < history.getSizeY(); ++y) {
-            for (uint64_t z = 0; z < history.getSizeZ(); ++z) {
-                const Environment* cell = history.sources().lattice.getCell(x, y, z);
-                if (!cell) continue;
-                const auto& populations = cell->getCommunity().getPopulations();
-                for (std::size_t j = 0; j < populations.size(); ++j)
-                    visit(x, y, z, j, static_cast<const PolymorphPopulation&>(*populations[j]));
-            }
-        }
-    }
+void forEachPopulationOf(const OrvHistory3D& history, std::size_t c, Visit&& visit) {
+    uint64_t x, y, z;
+    history.cellPosition(c, x, y, z);
+    const Environment* cell = history.sources().lattice.getCell(x, y, z);
+    if (!cell) return;
+    const auto& populations = cell->getCommunity().getPopulations();
+    for (std::size_t j = 0; j < populations.size(); ++j)
+        visit(x, y, z, j, static_cast<const PolymorphPopulation&>(*populations[j]));
 }
 
 // Appends the held steps of one gene; a table met without its header is
@@ -135,29 +133,36 @@ void initGlobalConcentrations(OrvHistory3D& history) {
 
 void widenCellConcentrations(OrvHistory3D& history) {
     ensureStatisticsDirectory(statistics_paths::kCellConcentrationDirectory);
-    AlleleList scratch;
-    forEachCellPopulation(history, [&history, &scratch](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
-                                                        const PolymorphPopulation& population) {
-        const auto genotypeCount = static_cast<unsigned>(population.getGenotypes().size());
-        unsigned& mark = history.cellRefreshMark(x, y, z, j);
-        if (genotypeCount == mark) return;
-        const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
-        for (const GeneTable& gene : geneTables(population))
-            concentration_table::widen(cellConcentrationPath(x, y, z, j, gene.name),
-                                       lastSpectrum(series, gene.geneIndex, scratch));
-        mark = genotypeCount;
+    history.reserveCellRefreshMarks();
+    writeCellFiles(history.cellCount(), history.threads(), [&history](std::size_t c) {
+        // Kept from one cell (and one swap) to the next on each thread.
+        thread_local AlleleList scratch;
+        forEachPopulationOf(history, c, [&history](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
+                                                   const PolymorphPopulation& population) {
+            const auto genotypeCount = static_cast<unsigned>(population.getGenotypes().size());
+            unsigned& mark = history.cellRefreshMark(x, y, z, j);
+            if (genotypeCount == mark) return;
+            const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
+            for (const GeneTable& gene : geneTables(population))
+                concentration_table::widen(cellConcentrationPath(x, y, z, j, gene.name),
+                                           lastSpectrum(series, gene.geneIndex, scratch));
+            mark = genotypeCount;
+        });
     });
 }
 
 void writeCellConcentrations(OrvHistory3D& history) {
-    std::vector<float> header;
-    std::string text;
-    forEachCellPopulation(history, [&](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
-                                       const PolymorphPopulation& population) {
-        const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
-        for (const GeneTable& gene : geneTables(population))
-            appendHeldSteps(history, cellConcentrationPath(x, y, z, j, gene.name), series, gene.geneIndex, header,
-                            text, [](std::size_t) { return 1.0; });
+    writeCellFiles(history.cellCount(), history.threads(), [&history](std::size_t c) {
+        // Kept from one cell (and one swap) to the next on each thread.
+        thread_local std::vector<float> header;
+        thread_local std::string text;
+        forEachPopulationOf(history, c, [&history](uint64_t x, uint64_t y, uint64_t z, std::size_t j,
+                                                   const PolymorphPopulation& population) {
+            const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
+            for (const GeneTable& gene : geneTables(population))
+                appendHeldSteps(history, cellConcentrationPath(x, y, z, j, gene.name), series, gene.geneIndex,
+                                header, text, [](std::size_t) { return 1.0; });
+        });
     });
 }
 

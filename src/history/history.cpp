@@ -10,6 +10,7 @@
 
 #include "core/script_stop.h"
 #include "history/biography_writer.h"
+#include "history/cell_files.h"
 #include "history/concentration_writer.h"
 #include "history/monomorph_population_writer.h"
 #include "history/netcdf_run_file.h"
@@ -20,6 +21,7 @@
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/environment.h"
+#include "space/lattice.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ void prepareStatistics() {
 
 OrvHistory3D::OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const HistorySources& sources,
                            const HistoryOutput& output)
-    : sizeX_(sizeX), sizeY_(sizeY), sizeZ_(sizeZ), sources_(sources), cells_(sizeX * sizeY * sizeZ) {
+    : sizeX_(sizeX), sizeY_(sizeY), sizeZ_(sizeZ), sources_(sources), cells_(sizeX * sizeY * sizeZ),
+      threads_(output.threads > 1 ? output.threads : 1) {
     createDirectoryOrStop(statistics_paths::kSpectraDirectory);
     if (output.format == OutputFormat::Text) createDirectoryOrStop(statistics_paths::kBiographyDirectory);
     createDirectoryOrStop(statistics_paths::kGlobalSpectraDirectory);
@@ -178,17 +181,35 @@ void OrvHistory3D::writePopulationCodes() const {
 }
 
 void OrvHistory3D::initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
-    if (!netcdf_) {
-        truncateStatisticsFile(statistics_paths::cellSubstrateDumpPath(x, y, z));
-        truncateStatisticsFile(statistics_paths::cellPopSizePath(x, y, z));
-    }
     recordCell(x, y, z, cell);
+    ++initialisedCells_;
     if (!monomorphModel(sources_)) return;
     recordSpectra(x, y, z, cell);
-    initCellConcentrations(*this, x, y, z);
+    // A cell the lattice holds already gets its concentration tables now.
+    // The model announces each cell before handing it to the lattice: its
+    // tables are then made by the first swap, from the spectra held there.
+    if (sources_.lattice.getCell(x, y, z)) initCellConcentrations(*this, x, y, z);
+}
+
+void OrvHistory3D::startCellFiles() {
+    const std::size_t count = initialisedCells_;
+    const bool monomorph = monomorphModel(sources_);
+    const auto start = [this](std::size_t c) {
+        if (netcdf_) return;
+        uint64_t x, y, z;
+        cellPosition(c, x, y, z);
+        truncateStatisticsFile(statistics_paths::cellSubstrateDumpPath(x, y, z));
+        truncateStatisticsFile(statistics_paths::cellPopSizePath(x, y, z));
+    };
+    // The concentration directory is made after the first cell's files.
+    if (count == 0) return;
+    start(0);
+    if (monomorph) ensureStatisticsDirectory(statistics_paths::kCellConcentrationDirectory);
+    writeCellFiles(count - 1, threads_, [&start](std::size_t c) { start(c + 1); });
 }
 
 void OrvHistory3D::completeInitialisation() {
+    startCellFiles();
     if (monomorphModel(sources_)) initGlobalConcentrations(*this);
     if (!netcdf_) writeBiographyHeaders(*this);
 }
@@ -212,6 +233,10 @@ void OrvHistory3D::clearSpectra() {
 
 int OrvHistory3D::registryIndexOf(const PolymorphPopulation& population) {
     return registryLookup_.indexOf(sources_.registry, population);
+}
+
+void OrvHistory3D::reserveCellRefreshMarks() {
+    if (cellRefreshMarks_.size() < cells_.size()) cellRefreshMarks_.resize(cells_.size());
 }
 
 unsigned& OrvHistory3D::cellRefreshMark(uint64_t x, uint64_t y, uint64_t z, std::size_t position) {

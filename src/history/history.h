@@ -55,17 +55,32 @@ public:
     // Quiet: the swap says nothing on standard output.
     void setQuiet(bool quiet) { quiet_ = quiet; }
 
-    // Empties the cell's two statistics files and records the cell as step
-    // 0; in the monomorph model also its spectra and concentration tables.
+    // Records the cell as step 0; in the monomorph model also its spectra.
     void initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell);
-    // The global concentration tables (monomorph model) and the headers of
-    // the biography files.
+    // Empties the two statistics files of every cell initialised so far (in
+    // the monomorph model also makes the concentration directory), all
+    // cells at once on the history's threads. Called by
+    // completeInitialisation, and by a model whose cells could not all be
+    // built, so that the cells built before the one that failed leave their
+    // files as they would have.
+    void startCellFiles();
+    // The cells' files (startCellFiles), the global concentration tables
+    // (monomorph model) and the headers of the biography files.
     void completeInitialisation();
 
     // What the writers read.
     uint64_t getSizeX() const { return sizeX_; }
     uint64_t getSizeY() const { return sizeY_; }
     uint64_t getSizeZ() const { return sizeZ_; }
+    std::size_t cellCount() const { return cells_.size(); }
+    // The position of the cell with index `cell` (x-major, z fastest).
+    void cellPosition(std::size_t cell, uint64_t& x, uint64_t& y, uint64_t& z) const {
+        z = cell % sizeZ_;
+        y = (cell / sizeZ_) % sizeY_;
+        x = cell / sizeZ_ / sizeY_;
+    }
+    // Threads that write the cells' own files.
+    int threads() const { return threads_; }
     const HistorySources& sources() const { return sources_; }
     const CellHistory& cellHistory(uint64_t x, uint64_t y, uint64_t z) const { return cells_[flat(x, y, z)]; }
     // Steps held since the last swap (those of the first cell).
@@ -91,6 +106,9 @@ public:
     // concentration tables were last created or widened; 0 for a population
     // that has none yet.
     unsigned& cellRefreshMark(uint64_t x, uint64_t y, uint64_t z, std::size_t position);
+    // Room for the marks of every cell, made before the cells' files are
+    // written on several threads (each then touches only its own cell's).
+    void reserveCellRefreshMarks();
 
     // What the history holds since its last swap and what it carries from
     // one swap to the next, for a checkpoint (with how much of run.nc is
@@ -123,6 +141,9 @@ private:
     // Per cell (x-major), per population position.
     std::vector<std::vector<unsigned>> cellRefreshMarks_;
     bool quiet_ = false;
+    int threads_ = 1;
+    // Cells given to initialiseCell, whose files startCellFiles empties.
+    std::size_t initialisedCells_ = 0;
     // Only in NetCDF output.
     std::unique_ptr<NetcdfRunFile> netcdf_;
 };

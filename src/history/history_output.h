@@ -26,4 +26,6 @@ struct RunDescription {
 struct HistoryOutput {
     OutputFormat format = OutputFormat::Text;
     RunDescription run;
+    // Threads that write the cells' own files at a swap and at the start.
+    int threads = 1;
 };

@@ -1,10 +1,12 @@
 #include "history/monomorph_population_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
 
+#include "history/cell_files.h"
 #include "history/history.h"
 #include "history/statistics_file.h"
 #include "history/statistics_paths.h"
@@ -78,18 +80,28 @@ void writeMonomorphPopulations(const OrvHistory3D& history) {
     const long long counter = history.currentStep();
     const unsigned long long generation = counter > 0 ? static_cast<unsigned long long>(counter - 1) : 0;
     const std::size_t registrySize = sources.registry.getPopulations().size();
-    for (uint64_t x = 0; x < history.getSizeX(); ++x) {
-        for (uint64_t y = 0; y < history.getSizeY(); ++y) {
-            for (uint64_t z = 0; z < history.getSizeZ(); ++z) {
-                const Environment* cell = sources.lattice.getCell(x, y, z);
-                if (!cell) continue;
-                const auto& populations = cell->getCommunity().getPopulations();
-                for (std::size_t i = 0; i < populations.size() && i < registrySize; ++i) {
-                    ensureStatisticsDirectory(statistics_paths::kMonomorphPopulationDirectory);
-                    StatisticsFile file(monomorphPopulationPath(x, y, z, i, generation), StatisticsFile::Mode::Truncate);
-                    if (file.isOpen()) writeMonomorphPopulation(file.stream(), *populations[i], counter);
-                }
-            }
+    const auto tables = [&](const Environment* cell) {
+        return cell ? std::min(cell->getCommunity().getPopulations().size(), registrySize) : std::size_t{0};
+    };
+    // The directory is made once, before the first table, and not by the
+    // cells at the same time.
+    for (std::size_t c = 0; c < history.cellCount(); ++c) {
+        uint64_t x, y, z;
+        history.cellPosition(c, x, y, z);
+        if (tables(sources.lattice.getCell(x, y, z)) > 0) {
+            ensureStatisticsDirectory(statistics_paths::kMonomorphPopulationDirectory);
+            break;
         }
     }
+    writeCellFiles(history.cellCount(), history.threads(), [&](std::size_t c) {
+        uint64_t x, y, z;
+        history.cellPosition(c, x, y, z);
+        const Environment* cell = sources.lattice.getCell(x, y, z);
+        const std::size_t count = tables(cell);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& populations = cell->getCommunity().getPopulations();
+            StatisticsFile file(monomorphPopulationPath(x, y, z, i, generation), StatisticsFile::Mode::Truncate);
+            if (file.isOpen()) writeMonomorphPopulation(file.stream(), *populations[i], counter);
+        }
+    });
 }

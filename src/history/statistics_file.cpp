@@ -35,7 +35,25 @@ int likelyWriteError(const std::string& path) {
 
 } // namespace
 
+namespace {
+thread_local UnwritableHold* heldFailures = nullptr;
+} // namespace
+
+UnwritableHold::UnwritableHold() : outer_(heldFailures) { heldFailures = this; }
+
+UnwritableHold::~UnwritableHold() { heldFailures = outer_; }
+
+std::optional<UnwritableOutput> UnwritableHold::take() {
+    std::optional<UnwritableOutput> first;
+    first.swap(first_);
+    return first;
+}
+
 void recordUnwritable(const std::string& path, const std::string& reason) {
+    if (UnwritableHold* hold = heldFailures) {
+        if (!hold->first_) hold->first_ = UnwritableOutput{path, reason};
+        return;
+    }
     if (!firstFailure()) firstFailure() = UnwritableOutput{path, reason};
 }
 
@@ -71,14 +89,20 @@ int StatisticsFile::File::sync() {
 StatisticsFile::StatisticsFile(std::string path, Mode mode)
     : path_(std::move(path)), writtenPath_(mode == Mode::Replace ? path_ + ".tmp" : path_),
       replace_(mode == Mode::Replace) {
-    struct stat status {};
-    if (mode == Mode::Append && ::stat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        lengthAtOpening_ = status.st_size;
     errno = 0;
     buffer_.open(writtenPath_, mode == Mode::Append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
     int openError = errno;
     open_ = buffer_.is_open();
-    if (open_) return;
+    if (open_) {
+        // An appended file starts at its end: where the file is opened is
+        // the length a failed block cuts it back to. Asking the open file
+        // spares a second walk of the path.
+        if (mode == Mode::Append) {
+            const auto end = buffer_.pubseekoff(0, std::ios::end, std::ios::out);
+            if (end != std::streampos(std::streamoff(-1))) lengthAtOpening_ = static_cast<off_t>(std::streamoff(end));
+        }
+        return;
+    }
     if (openError == 0) {
         // The stream does not always leave the system's reason behind: ask
         // the system directly.

@@ -70,8 +70,28 @@ struct UnwritableOutput {
 };
 
 // Records a statistics file or directory that cannot be written; the first
-// one of the run is kept.
+// one of the run is kept. On a thread that holds its failures (see
+// UnwritableHold) the failure is held there instead.
 void recordUnwritable(const std::string& path, const std::string& reason);
+
+// While one lives, the failures of the calling thread are held in it rather
+// than recorded for the run. Cells whose files are written on several threads
+// at once each hold theirs; the owner records them afterwards in cell order,
+// so that the run reports the failure a run on one thread would.
+class UnwritableHold {
+public:
+    UnwritableHold();
+    ~UnwritableHold();
+    UnwritableHold(const UnwritableHold&) = delete;
+    UnwritableHold& operator=(const UnwritableHold&) = delete;
+    // The first failure held since the last call, emptied.
+    std::optional<UnwritableOutput> take();
+
+private:
+    friend void recordUnwritable(const std::string& path, const std::string& reason);
+    std::optional<UnwritableOutput> first_;
+    UnwritableHold* outer_;
+};
 // The first statistics file or directory of the run that could not be
 // written, if any.
 std::optional<UnwritableOutput> firstUnwritable();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "history/cell_files.h"
 #include "history/history.h"
 #include "history/number_text.h"
 #include "history/statistics_file.h"
@@ -86,22 +87,21 @@ void writeSubstrateDump(const OrvHistory3D& history) {
 }
 
 void writeCellSubstrateDumps(const OrvHistory3D& history) {
-    std::string text;
-    for (uint64_t x = 0; x < history.getSizeX(); ++x) {
-        for (uint64_t y = 0; y < history.getSizeY(); ++y) {
-            for (uint64_t z = 0; z < history.getSizeZ(); ++z) {
-                const CellHistory& series = history.cellHistory(x, y, z);
-                text.clear();
-                for (std::size_t t = 0; t < series.heldSteps(); ++t) {
-                    text += "NS\t";
-                    appendValues(text, series.nsConcentrations(t));
-                    text += "SS\t";
-                    appendValues(text, series.ssConcentrations(t));
-                    text += '\n';
-                }
-                StatisticsFile file(statistics_paths::cellSubstrateDumpPath(x, y, z), StatisticsFile::Mode::Append);
-                file.write(text);
-            }
+    writeCellFiles(history.cellCount(), history.threads(), [&history](std::size_t c) {
+        // Kept from one cell (and one swap) to the next on each thread.
+        thread_local std::string text;
+        uint64_t x, y, z;
+        history.cellPosition(c, x, y, z);
+        const CellHistory& series = history.cellHistory(x, y, z);
+        text.clear();
+        for (std::size_t t = 0; t < series.heldSteps(); ++t) {
+            text += "NS\t";
+            appendValues(text, series.nsConcentrations(t));
+            text += "SS\t";
+            appendValues(text, series.ssConcentrations(t));
+            text += '\n';
         }
-    }
+        StatisticsFile file(statistics_paths::cellSubstrateDumpPath(x, y, z), StatisticsFile::Mode::Append);
+        file.write(text);
+    });
 }

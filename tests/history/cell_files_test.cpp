@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "history/cell_files.h"
+#include "history/statistics_file.h"
+#include "history_fixture.h"
+
+namespace {
+
+using history_fixtures::ScratchDirectory;
+
+using CellFiles = ScratchDirectory;
+
+std::string cellPath(std::size_t cell) { return "cell" + std::to_string(cell) + ".txt"; }
+
+// Twelve cells on one to three threads (three on two cores cuts the cells
+// unevenly); the cells in `blocked` find a directory where their file
+// belongs. Whatever the threads, the run records the failure of the first
+// blocked cell, and every other cell's file is written.
+TEST_F(CellFiles, TheFirstFailureInCellOrderIsRecordedWhateverTheThreads) {
+    const std::set<std::size_t> blocked{9, 4, 10};
+    for (int threads : {1, 2, 3}) {
+        SCOPED_TRACE(threads);
+        resetStatisticsWarnings();
+        for (std::size_t cell = 0; cell < 12; ++cell) {
+            std::filesystem::remove_all(cellPath(cell));
+            if (blocked.count(cell) > 0) std::filesystem::create_directory(cellPath(cell));
+        }
+        writeCellFiles(12, threads, [](std::size_t cell) {
+            StatisticsFile file(cellPath(cell), StatisticsFile::Mode::Append);
+            file.write(std::to_string(cell) + "\n");
+        });
+        ASSERT_TRUE(firstUnwritable().has_value());
+        EXPECT_EQ(firstUnwritable()->path, "cell4.txt");
+        EXPECT_EQ(firstUnwritable()->reason, "Is a directory");
+        for (std::size_t cell = 0; cell < 12; ++cell) {
+            if (blocked.count(cell) == 0) {
+                EXPECT_EQ(read(cellPath(cell)), std::to_string(cell) + "\n");
+            }
+        }
+    }
+}
+
+TEST_F(CellFiles, AFailureRecordedBeforeTheCellsStaysTheRunsFirst) {
+    recordUnwritable("popSize.txt", "No space left on device");
+    std::filesystem::create_directory(cellPath(1));
+    writeCellFiles(3, 2, [](std::size_t cell) { StatisticsFile file(cellPath(cell), StatisticsFile::Mode::Truncate); });
+    ASSERT_TRUE(firstUnwritable().has_value());
+    EXPECT_EQ(firstUnwritable()->path, "popSize.txt");
+}
+
+TEST_F(CellFiles, TheFirstExceptionInCellOrderIsThrownAfterTheOtherCells) {
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        try {
+            writeCellFiles(8, threads, [](std::size_t cell) {
+                if (cell == 6 || cell == 2) throw std::runtime_error("cell " + std::to_string(cell));
+            });
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "cell 2");
+        }
+    }
+}
+
+} // namespace
