@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kMagic = "microcosm checkpoint";
 // Raised whenever the layout of the header or of the body changes.
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;
 
 // The texts of a header are short. A length beyond this one comes from a
 // damaged or foreign file and is refused before anything is allocated for it

@@ -190,7 +190,7 @@ InfectedPolymorphPopulation* Community::addInfectedPopulation(const PopulationGe
         if (infectedGenome_) {
             *infectedGenome_ = hostGenome;
         } else {
-            infectedGenome_.emplace(hostGenome);
+            infectedGenome_ = std::make_unique<PopulationGenome>(hostGenome);
         }
         infectedGenome_->setID(id);
         populations_[known->second]->appendSubpopulation(*infectedGenome_, size, phageGenes, phagesUsed,

@@ -5,7 +5,6 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +120,7 @@ private:
     std::vector<PhagePolymorphPopulation*> phages_;
     Environment* environment_ = nullptr;
     Infection infection_;
-    // The host genome of infected organisms being merged; reused.
-    std::optional<PopulationGenome> infectedGenome_;
+    // The host genome of infected organisms being merged; reused. Made at
+    // the first merge, so that cells without infections do not carry it.
+    std::unique_ptr<PopulationGenome> infectedGenome_;
 };

@@ -10,8 +10,9 @@
 // with bit `number` set for every gene it holds. Populations of one cell with
 // equal identifiers are the same kind and get merged.
 //
-// Equality and ordering look at the eight integers only, in field order; the
-// text is carried along with the identifier but never compared.
+// Equality and ordering look at the eight integers, in field order. The
+// identifier is copied with every population and genome and used as a map
+// key, so it holds nothing else.
 struct GenomeID {
     int32_t trophicStrategyId = 0;
     int32_t synthesisStrategyId = 0;
@@ -22,7 +23,6 @@ struct GenomeID {
     // 0 in every genome; an infected population keeps its phage genes here.
     int32_t vMask = 0;
     int32_t chMask = 0;
-    std::string text;
 
     friend bool operator==(const GenomeID& a, const GenomeID& b) {
         return a.trophicStrategyId == b.trophicStrategyId && a.synthesisStrategyId == b.synthesisStrategyId &&
@@ -36,7 +36,7 @@ struct GenomeID {
 
     template <class Archive>
     void serialize(Archive& archive) {
-        archive(trophicStrategyId, synthesisStrategyId, nMask, sMask, pMask, iMask, vMask, chMask, text);
+        archive(trophicStrategyId, synthesisStrategyId, nMask, sMask, pMask, iMask, vMask, chMask);
     }
 };
 

@@ -23,6 +23,28 @@ void divideInto(std::vector<double>& out, const std::vector<double>& taken, doub
 
 } // namespace
 
+struct GrowthProcessor::Scratch {
+    std::vector<float> alleles;          // chosen values of the current genotype
+    std::vector<int> substrateOf;        // gene numbers, N genes then S genes
+    std::vector<double> nsUptake;
+    std::vector<double> ssUptake;
+    std::vector<int> offsets;            // start of each gene's alleles in the flat arrays
+    std::vector<float> values;           // flat: every allele value of every gene
+    std::vector<float> frequencies;      // flat, same layout
+    std::vector<double> newSizes;        // flat, same layout: organisms carrying each allele
+    std::vector<int> choice;             // allele position chosen for each gene
+    std::vector<double> prefixProducts;  // products of the chosen frequencies of genes 0..k-1
+    std::vector<int> slot;               // flat index of each gene's chosen allele
+    std::vector<double> accumulator;     // new size of each gene's chosen allele so far
+};
+
+GrowthProcessor::Scratch& GrowthProcessor::scratch() {
+    // Cells step in parallel, each on one thread from start to end of its
+    // step, so storage per thread is never shared by two growths at once.
+    thread_local Scratch work;
+    return work;
+}
+
 GrowthProcessor::GrowthProcessor(const ModelParameters& parameters, const std::string& strategyName)
     : GrowthProcessor(parameters, strategyName, createIncreaser(strategyName)) {
     if (!strategy_) {
@@ -56,7 +78,7 @@ void GrowthProcessor::growStep(PolymorphPopulation& population, int step, Growth
     pCount_ = genome.getGenesCount(2);
 
     if (parameters_->spectraModel()) {
-        growSpectra(population);
+        growSpectra(population, scratch());
         return;
     }
     if (!scheduleLoaded_ && step == 1) {
@@ -64,50 +86,44 @@ void GrowthProcessor::growStep(PolymorphPopulation& population, int step, Growth
         scheduleLoaded_ = true;
     }
     applyMutationSchedule(population, step);
-    growGenotypes(population);
+    growGenotypes(population, scratch());
 }
 
-void GrowthProcessor::fillUptakes(PolymorphPopulation& population) {
-    divideInto(nsUptake_, population.getNSTaken(), population.getNSCapacity());
-    divideInto(ssUptake_, population.getSSTaken(), population.getSSCapacity());
+void GrowthProcessor::fillUptakes(PolymorphPopulation& population, Scratch& work) {
+    divideInto(work.nsUptake, population.getNSTaken(), population.getNSCapacity());
+    divideInto(work.ssUptake, population.getSSTaken(), population.getSSCapacity());
 }
 
-double GrowthProcessor::increase(double amount) {
-    return strategy_->increase(amount, nCount_, sCount_, pCount_, alleles_, substrateOf_, nsUptake_, ssUptake_,
-                               population_->getDeathCoefficient(), population_->getOutflowCoefficient(),
-                               startSize_);
-}
-
-void GrowthProcessor::growSpectra(PolymorphPopulation& population) {
-    fillUptakes(population);
+void GrowthProcessor::growSpectra(PolymorphPopulation& population, Scratch& work) {
+    fillUptakes(population, work);
     PopulationGenome& genome = population.getGenome();
     const int genes = nCount_ + sCount_;
 
     // Flatten the N genes, then the S genes: values, frequencies and the
     // organisms that will carry each allele after the step.
-    offsets_.resize(genes + 1);
-    substrateOf_.resize(genes);
-    values_.clear();
-    frequencies_.clear();
+    work.offsets.resize(genes + 1);
+    work.substrateOf.resize(genes);
+    work.values.clear();
+    work.frequencies.clear();
     bool everyGeneHasAlleles = true;
     for (int k = 0; k < genes; ++k) {
         const GeneticSpectrumVector& gene = k < nCount_ ? genome.getGene(0, k) : genome.getGene(1, k - nCount_);
-        offsets_[k] = static_cast<int>(values_.size());
-        substrateOf_[k] = gene.getNumber();
+        work.offsets[k] = static_cast<int>(work.values.size());
+        work.substrateOf[k] = gene.getNumber();
         const std::vector<float>& values = gene.getValues();
         const std::vector<float>& frequencies = gene.getFrequencies();
         const std::size_t count = std::min(values.size(), frequencies.size());
-        values_.insert(values_.end(), values.begin(), values.begin() + count);
-        frequencies_.insert(frequencies_.end(), frequencies.begin(), frequencies.begin() + count);
+        work.values.insert(work.values.end(), values.begin(), values.begin() + count);
+        work.frequencies.insert(work.frequencies.end(), frequencies.begin(), frequencies.begin() + count);
         if (count == 0) everyGeneHasAlleles = false;
     }
-    offsets_[genes] = static_cast<int>(values_.size());
-    newSizes_.assign(values_.size(), 0.0);
-    alleles_.resize(genes);
-    choice_.resize(genes);
-    prefixProducts_.resize(genes + 1);
+    work.offsets[genes] = static_cast<int>(work.values.size());
+    work.newSizes.assign(work.values.size(), 0.0);
+    work.alleles.resize(genes);
+    work.choice.resize(genes);
+    work.prefixProducts.resize(genes + 1);
 
-    const double sum = everyGeneHasAlleles ? enumerateCombinations(population.getSize(), genes) : 0.0;
+    const double sum = everyGeneHasAlleles ? enumerateCombinations(population.getSize(), genes, work) : 0.0;
     population.setSize(sum);
 
     // Selection: below the minimum size the spectra are kept as they were.
@@ -115,19 +131,19 @@ void GrowthProcessor::growSpectra(PolymorphPopulation& population) {
     for (int k = 0; k < genes; ++k) {
         GeneticSpectrumVector& gene = k < nCount_ ? genome.getGene(0, k) : genome.getGene(1, k - nCount_);
         std::vector<float>& frequencies = gene.frequencies();
-        for (int a = 0; a < offsets_[k + 1] - offsets_[k]; ++a) {
-            frequencies[a] = static_cast<float>(newSizes_[offsets_[k] + a] / sum);
+        for (int a = 0; a < work.offsets[k + 1] - work.offsets[k]; ++a) {
+            frequencies[a] = static_cast<float>(work.newSizes[work.offsets[k] + a] / sum);
         }
     }
 }
 
-double GrowthProcessor::enumerateCombinations(double size, int genes) {
+double GrowthProcessor::enumerateCombinations(double size, int genes, Scratch& work) {
     Increaser& strategy = *strategy_;
     const float kDeath = population_->getDeathCoefficient();
     const float kFlow = population_->getOutflowCoefficient();
     if (genes == 0) { // only P genes: the whole population is one genotype
-        return strategy.increase(size * 1.0, nCount_, sCount_, pCount_, alleles_, substrateOf_, nsUptake_,
-                                 ssUptake_, kDeath, kFlow, startSize_);
+        return strategy.increase(size * 1.0, nCount_, sCount_, pCount_, work.alleles, work.substrateOf, work.nsUptake,
+                                 work.ssUptake, kDeath, kFlow, startSize_);
     }
 
     // Odometer over allele positions, the last gene fastest: the inner loop
@@ -141,17 +157,17 @@ double GrowthProcessor::enumerateCombinations(double size, int genes) {
     // results one by one in enumeration order, but the per-combination
     // additions run over one flat array. Plain pointers keep the loop free of
     // reloads across the strategy's virtual call.
-    const int* const offsets = offsets_.data();
-    const float* const values = values_.data();
-    const float* const frequencies = frequencies_.data();
-    double* const newSizes = newSizes_.data();
-    slot_.resize(genes);
-    accumulator_.resize(genes);
-    int* const choice = choice_.data();
-    int* const slot = slot_.data();
-    double* const accumulator = accumulator_.data();
-    double* const prefix = prefixProducts_.data();
-    float* const alleles = alleles_.data();
+    const int* const offsets = work.offsets.data();
+    const float* const values = work.values.data();
+    const float* const frequencies = work.frequencies.data();
+    double* const newSizes = work.newSizes.data();
+    work.slot.resize(genes);
+    work.accumulator.resize(genes);
+    int* const choice = work.choice.data();
+    int* const slot = work.slot.data();
+    double* const accumulator = work.accumulator.data();
+    double* const prefix = work.prefixProducts.data();
+    float* const alleles = work.alleles.data();
     const int last = genes - 1;
     const int lastBase = offsets[last];
     const int lastCount = offsets[genes] - lastBase;
@@ -170,8 +186,8 @@ double GrowthProcessor::enumerateCombinations(double size, int genes) {
         for (int a = 0; a < lastCount; ++a) {
             alleles[last] = values[lastBase + a];
             const double grown =
-                strategy.increase(size * (head * frequencies[lastBase + a]), nCount_, sCount_, pCount_, alleles_,
-                                  substrateOf_, nsUptake_, ssUptake_, kDeath, kFlow, startSize_);
+                strategy.increase(size * (head * frequencies[lastBase + a]), nCount_, sCount_, pCount_, work.alleles,
+                                  work.substrateOf, work.nsUptake, work.ssUptake, kDeath, kFlow, startSize_);
             newSizes[lastBase + a] += grown;
             for (int k = 0; k < last; ++k) accumulator[k] += grown;
             sum += grown;
@@ -193,13 +209,13 @@ double GrowthProcessor::enumerateCombinations(double size, int genes) {
     }
 }
 
-void GrowthProcessor::growGenotypes(PolymorphPopulation& population) {
-    fillUptakes(population);
+void GrowthProcessor::growGenotypes(PolymorphPopulation& population, Scratch& work) {
+    fillUptakes(population, work);
     const std::vector<int>& nNumbers = population.getNGeneNumbers();
     const std::vector<int>& sNumbers = population.getSGeneNumbers();
-    substrateOf_.assign(nNumbers.begin(), nNumbers.end());
-    substrateOf_.insert(substrateOf_.end(), sNumbers.begin(), sNumbers.end());
-    alleles_.resize(substrateOf_.size());
+    work.substrateOf.assign(nNumbers.begin(), nNumbers.end());
+    work.substrateOf.insert(work.substrateOf.end(), sNumbers.begin(), sNumbers.end());
+    work.alleles.resize(work.substrateOf.size());
 
     double sum = 0;
     for (Genotype& genotype : population.getGenotypes()) {
@@ -210,9 +226,11 @@ void GrowthProcessor::growGenotypes(PolymorphPopulation& population) {
             sum += genotype.size;
             continue;
         }
-        std::copy(nValues.begin(), nValues.end(), alleles_.begin());
-        std::copy(sValues.begin(), sValues.end(), alleles_.begin() + static_cast<long>(nValues.size()));
-        genotype.size = increase(genotype.size);
+        std::copy(nValues.begin(), nValues.end(), work.alleles.begin());
+        std::copy(sValues.begin(), sValues.end(), work.alleles.begin() + static_cast<long>(nValues.size()));
+        genotype.size = strategy_->increase(genotype.size, nCount_, sCount_, pCount_, work.alleles, work.substrateOf,
+                                            work.nsUptake, work.ssUptake, population.getDeathCoefficient(),
+                                            population.getOutflowCoefficient(), startSize_);
         sum += genotype.size;
     }
     population.setSize(sum);

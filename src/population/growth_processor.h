@@ -25,8 +25,11 @@ class PolymorphPopulation;
 // grown by the strategy, after the population's mutation schedule has had its
 // chance to fire.
 //
-// The spectra step keeps its flattened allele arrays and the vectors handed
-// to the strategy as members, so steady-state steps allocate nothing.
+// The flattened allele arrays and the vectors handed to the strategy are
+// working storage of the thread that runs the step, not of the processor: a
+// cell holds one processor per population, and every one of them would
+// otherwise carry a dozen lists it uses only while it grows. They keep their
+// capacity from step to step, so steady-state steps allocate nothing.
 class GrowthProcessor {
 public:
     // Creates the strategy from the trophic registry; an unknown name is
@@ -56,13 +59,16 @@ public:
     void load(CheckpointReader& archive);
 
 private:
-    void growSpectra(PolymorphPopulation& population);
+    struct Scratch;
+    // The calling thread's working storage.
+    static Scratch& scratch();
+
+    void growSpectra(PolymorphPopulation& population, Scratch& work);
     // Grows every allele combination of the flattened genes; returns the sum.
-    double enumerateCombinations(double size, int genes);
-    void growGenotypes(PolymorphPopulation& population);
+    double enumerateCombinations(double size, int genes, Scratch& work);
+    void growGenotypes(PolymorphPopulation& population, Scratch& work);
     void applyMutationSchedule(PolymorphPopulation& population, int step);
-    void fillUptakes(PolymorphPopulation& population);
-    double increase(double amount);
+    static void fillUptakes(PolymorphPopulation& population, Scratch& work);
 
     const ModelParameters* parameters_;
     std::string strategyName_;
@@ -78,17 +84,4 @@ private:
     std::vector<MutationEvent> mutationSchedule_;
     bool scheduleLoaded_ = false;
 
-    // Reused from step to step.
-    std::vector<float> alleles_;          // chosen values of the current genotype
-    std::vector<int> substrateOf_;        // gene numbers, N genes then S genes
-    std::vector<double> nsUptake_;
-    std::vector<double> ssUptake_;
-    std::vector<int> offsets_;            // start of each gene's alleles in the flat arrays
-    std::vector<float> values_;           // flat: every allele value of every gene
-    std::vector<float> frequencies_;      // flat, same layout
-    std::vector<double> newSizes_;        // flat, same layout: organisms carrying each allele
-    std::vector<int> choice_;             // allele position chosen for each gene
-    std::vector<double> prefixProducts_;  // products of the chosen frequencies of genes 0..k-1
-    std::vector<int> slot_;               // flat index of each gene's chosen allele
-    std::vector<double> accumulator_;     // new size of each gene's chosen allele so far
 };

@@ -46,16 +46,15 @@ PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, int 
 PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount,
                                          Environment* environment, double size, const PopulationGenome& genome,
                                          const PopulationTraits& traits, Processor processor)
-    : parameters_(&parameters), size_(size), genome_(genome), geneCount_(metabolicGeneCount(genome)), traits_(traits),
-      environment_(environment) {
+    : parameters_(&parameters), size_(size), genome_(genome), geneCount_(metabolicGeneCount(genome)),
+      kind_(makeKind(traits, genome)), environment_(environment) {
     sizeLists(nsCount, ssCount, processor);
 }
 
 PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& source, double size)
     : _PolymorphPopulation(), parameters_(source.parameters_), size_(size),
       genome_(source.genome_), index_(source.index_), relativeGrowth_(source.relativeGrowth_),
-      geneCount_(source.geneCount_), traits_(source.traits_), sGeneNumbers_(source.sGeneNumbers_),
-      nGeneNumbers_(source.nGeneNumbers_), nsTaken_(source.nsTaken_), ssTaken_(source.ssTaken_),
+      geneCount_(source.geneCount_), kind_(source.kind_), nsTaken_(source.nsTaken_), ssTaken_(source.ssTaken_),
       ssProduced_(source.ssProduced_), nsDemand_(source.nsDemand_), ssDemand_(source.ssDemand_),
       environment_(source.environment_), released_(source.released_), grown_(source.grown_),
       genesFitSubstrates_(source.genesFitSubstrates_) {
@@ -69,12 +68,25 @@ PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& source, doub
 }
 
 PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, Environment* environment)
-    : parameters_(&parameters), size_(0), genome_(0, 0, {}, {}, {}, {}, {}), environment_(environment) {}
+    : parameters_(&parameters), size_(0), genome_(0, 0, {}, {}, {}, {}, {}),
+      kind_(std::make_shared<const KindConstants>()), environment_(environment) {}
 
 PolymorphPopulation::~PolymorphPopulation() = default;
 
+std::shared_ptr<const PolymorphPopulation::KindConstants>
+PolymorphPopulation::makeKind(const PopulationTraits& traits, const PopulationGenome& genome) {
+    auto kind = std::make_shared<KindConstants>();
+    kind->traits = traits;
+    if (metabolicGeneCount(genome) != 0) {
+        for (int k = 0; k < genome.getGenesCount(0); ++k) kind->nGeneNumbers.push_back(genome.getGene(0, k).getNumber());
+        for (int k = 0; k < genome.getGenesCount(1); ++k) kind->sGeneNumbers.push_back(genome.getGene(1, k).getNumber());
+    }
+    return kind;
+}
+
 void PolymorphPopulation::save(CheckpointWriter& archive) const {
-    archive(size_, genome_, index_, relativeGrowth_, geneCount_, traits_, sGeneNumbers_, nGeneNumbers_, nsTaken_,
+    archive(size_, genome_, index_, relativeGrowth_, geneCount_, kind_->traits, kind_->sGeneNumbers,
+            kind_->nGeneNumbers, nsTaken_,
             ssTaken_, ssProduced_, nsDemand_, ssDemand_, synthesisStrategyName_, released_, grown_,
             genesFitSubstrates_, genotypes_);
     archive(growthProcessor_ != nullptr);
@@ -86,9 +98,13 @@ void PolymorphPopulation::save(CheckpointWriter& archive) const {
 }
 
 void PolymorphPopulation::load(CheckpointReader& archive) {
-    archive(size_, genome_, index_, relativeGrowth_, geneCount_, traits_, sGeneNumbers_, nGeneNumbers_, nsTaken_,
-            ssTaken_, ssProduced_, nsDemand_, ssDemand_, synthesisStrategyName_, released_, grown_,
-            genesFitSubstrates_, genotypes_);
+    // A loaded population holds its constants alone; the file does not say
+    // which populations shared them.
+    auto kind = std::make_shared<KindConstants>();
+    archive(size_, genome_, index_, relativeGrowth_, geneCount_, kind->traits, kind->sGeneNumbers,
+            kind->nGeneNumbers, nsTaken_, ssTaken_, ssProduced_, nsDemand_, ssDemand_, synthesisStrategyName_,
+            released_, grown_, genesFitSubstrates_, genotypes_);
+    kind_ = std::move(kind);
     bool growth = false;
     archive(growth);
     growthProcessor_.reset();
@@ -115,8 +131,6 @@ void PolymorphPopulation::sizeLists(int nsCount, int ssCount, Processor processo
     ssTaken_.assign(countOf(ssCount), 0.0);
     ssProduced_.assign(countOf(ssCount), 0.0);
     ssDemand_.assign(countOf(ssCount), 0.0f);
-    for (int k = 0; k < genome_.getGenesCount(0); ++k) nGeneNumbers_.push_back(genome_.getGene(0, k).getNumber());
-    for (int k = 0; k < genome_.getGenesCount(1); ++k) sGeneNumbers_.push_back(genome_.getGene(1, k).getNumber());
     released_ = false;
     grown_ = false;
 
@@ -153,7 +167,7 @@ bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
 }
 
 void PolymorphPopulation::createGrowthProcessor() {
-    growthProcessor_ = std::make_unique<GrowthProcessor>(*parameters_, traits_.trophicStrategyName);
+    growthProcessor_ = std::make_unique<GrowthProcessor>(*parameters_, kind_->traits.trophicStrategyName);
 }
 
 void PolymorphPopulation::bindSynthesisStrategy() {
@@ -176,10 +190,10 @@ void PolymorphPopulation::setProduced(int substrate, double amount) {
 
 void PolymorphPopulation::registerDemand() {
     const double demand = static_cast<double>(DEMAND_PER_ORGANISM) * size_;
-    for (int number : nGeneNumbers_) {
+    for (int number : kind_->nGeneNumbers) {
         if (validIndex(nsDemand_, number)) nsDemand_[number] = static_cast<float>(demand);
     }
-    for (int number : sGeneNumbers_) {
+    for (int number : kind_->sGeneNumbers) {
         if (validIndex(ssDemand_, number)) ssDemand_[number] = static_cast<float>(demand);
     }
     if (environment_ == nullptr) return;
@@ -200,11 +214,11 @@ double take(std::vector<double>& taken, int substrate, double amount, double cap
 } // namespace
 
 double PolymorphPopulation::takeSS(int substrate, double amount) {
-    return take(ssTaken_, substrate, amount, traits_.ssCapacity, size_);
+    return take(ssTaken_, substrate, amount, kind_->traits.ssCapacity, size_);
 }
 
 double PolymorphPopulation::takeNS(int substrate, double amount) {
-    return take(nsTaken_, substrate, amount, traits_.nsCapacity, size_);
+    return take(nsTaken_, substrate, amount, kind_->traits.nsCapacity, size_);
 }
 
 void PolymorphPopulation::releaseProducts() {
@@ -284,7 +298,7 @@ void PolymorphPopulation::consumeOwnProducts() {
     for (double& taken : ssTaken_) taken *= 0.001;
     const int32_t sMask = genome_.getID().sMask;
     for (std::size_t i = 0; i < ssTaken_.size() && i < ssProduced_.size(); ++i) {
-        const double available = traits_.ssCapacity * size_ - ssTaken_[i];
+        const double available = kind_->traits.ssCapacity * size_ - ssTaken_[i];
         double consumed = ssProduced_[i] <= available ? ssProduced_[i] : available;
         if (maskBit(sMask, i) == 0) consumed = 0;
         ssTaken_[i] += consumed;

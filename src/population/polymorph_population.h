@@ -69,7 +69,7 @@ public:
     std::vector<double>& getNSTaken() override { return nsTaken_; }
     const std::vector<double>& getSSTaken() const { return ssTaken_; }
     const std::vector<double>& getNSTaken() const { return nsTaken_; }
-    double getProductionRate() override { return traits_.productionRate; }
+    double getProductionRate() override { return kind_->traits.productionRate; }
     double getSize() override { return size_; }
     double getSize() const { return size_; }
     // Indexes outside the cell's specific substrates are refused with a warning.
@@ -129,16 +129,16 @@ public:
     void setIndex(int index) { index_ = index; }
     float getRelativeGrowth() const { return relativeGrowth_; }
     int getGeneCount() const { return geneCount_; }
-    const PopulationTraits& getTraits() const { return traits_; }
-    float getDeathCoefficient() const { return traits_.deathCoefficient; }
-    float getOutflowCoefficient() const { return traits_.outflowCoefficient; }
-    double getMotility() const { return traits_.motility; }
-    double getNSCapacity() const { return traits_.nsCapacity; }
-    double getSSCapacity() const { return traits_.ssCapacity; }
-    const std::string& getTrophicStrategyName() const { return traits_.trophicStrategyName; }
+    const PopulationTraits& getTraits() const { return kind_->traits; }
+    float getDeathCoefficient() const { return kind_->traits.deathCoefficient; }
+    float getOutflowCoefficient() const { return kind_->traits.outflowCoefficient; }
+    double getMotility() const { return kind_->traits.motility; }
+    double getNSCapacity() const { return kind_->traits.nsCapacity; }
+    double getSSCapacity() const { return kind_->traits.ssCapacity; }
+    const std::string& getTrophicStrategyName() const { return kind_->traits.trophicStrategyName; }
     const std::string& getSynthesisStrategyName() const { return synthesisStrategyName_; }
-    const std::vector<int>& getNGeneNumbers() const { return nGeneNumbers_; }
-    const std::vector<int>& getSGeneNumbers() const { return sGeneNumbers_; }
+    const std::vector<int>& getNGeneNumbers() const { return kind_->nGeneNumbers; }
+    const std::vector<int>& getSGeneNumbers() const { return kind_->sGeneNumbers; }
     const std::vector<double>& getSSProduced() const { return ssProduced_; }
     const std::vector<float>& getNSDemand() const { return nsDemand_; }
     const std::vector<float>& getSSDemand() const { return ssDemand_; }
@@ -185,9 +185,19 @@ private:
     int index_ = 0;
     float relativeGrowth_ = 0;
     int geneCount_ = 0;
-    PopulationTraits traits_;
-    std::vector<int> sGeneNumbers_;
-    std::vector<int> nGeneNumbers_;
+    // What a population shares with its copies and never changes: the
+    // coefficients and the substrate numbers of its N and S genes (empty
+    // without metabolic genes). Every cell starts with copies of the
+    // registry's populations, which hold one of these between them instead
+    // of the same lists each.
+    struct KindConstants {
+        PopulationTraits traits;
+        std::vector<int> sGeneNumbers;
+        std::vector<int> nGeneNumbers;
+    };
+    static std::shared_ptr<const KindConstants> makeKind(const PopulationTraits& traits,
+                                                         const PopulationGenome& genome);
+    std::shared_ptr<const KindConstants> kind_;
     std::vector<double> nsTaken_;
     std::vector<double> ssTaken_;
     std::vector<double> ssProduced_;

@@ -7,16 +7,14 @@
 
 namespace {
 
-GenomeID makeID(int32_t ts, int32_t ss, int32_t n, int32_t s, int32_t p, int32_t i, int32_t v, int32_t ch,
-                std::string text = "") {
-    return GenomeID{ts, ss, n, s, p, i, v, ch, std::move(text)};
+GenomeID makeID(int32_t ts, int32_t ss, int32_t n, int32_t s, int32_t p, int32_t i, int32_t v, int32_t ch) {
+    return GenomeID{ts, ss, n, s, p, i, v, ch};
 }
 
-TEST(GenomeID, EveryIntegerCountsAndTheTextDoesNot) {
-    const GenomeID base = makeID(1, 2, 3, 4, 5, 6, 7, 8, "a");
-    EXPECT_EQ(base, makeID(1, 2, 3, 4, 5, 6, 7, 8, "b"));
-    EXPECT_FALSE(base < makeID(1, 2, 3, 4, 5, 6, 7, 8, "b"));
-    EXPECT_FALSE(makeID(1, 2, 3, 4, 5, 6, 7, 8, "b") < base);
+TEST(GenomeID, EveryIntegerCounts) {
+    const GenomeID base = makeID(1, 2, 3, 4, 5, 6, 7, 8);
+    EXPECT_EQ(base, makeID(1, 2, 3, 4, 5, 6, 7, 8));
+    EXPECT_FALSE(base < makeID(1, 2, 3, 4, 5, 6, 7, 8));
 
     int32_t GenomeID::*const fields[] = {&GenomeID::trophicStrategyId, &GenomeID::synthesisStrategyId,
                                          &GenomeID::nMask,  &GenomeID::sMask, &GenomeID::pMask,
@@ -45,10 +43,10 @@ TEST(GenomeID, OrderIsLexicographicInFieldOrder) {
         EXPECT_FALSE(c.higher < c.lower) << c.lower << " vs " << c.higher;
     }
 
-    // As map keys, identifiers that differ only in their text are one key.
+    // As map keys, equal identifiers are one key.
     std::map<GenomeID, int> index;
-    index[makeID(1, 0, 2, 0, 0, 0, 0, 0, "first")] = 0;
-    index[makeID(1, 0, 2, 0, 0, 0, 0, 0, "second")] = 1;
+    index[makeID(1, 0, 2, 0, 0, 0, 0, 0)] = 0;
+    index[makeID(1, 0, 2, 0, 0, 0, 0, 0)] = 1;
     index[makeID(0, 0, 2, 0, 0, 0, 0, 0)] = 2;
     ASSERT_EQ(index.size(), 2u);
     EXPECT_EQ(index.begin()->second, 2);
@@ -56,7 +54,7 @@ TEST(GenomeID, OrderIsLexicographicInFieldOrder) {
 }
 
 TEST(GenomeID, PrintedFormClosesEveryFieldOnce) {
-    EXPECT_EQ(makeID(3, -1, 5, 2, 8, 0, 0, 1, "ignored").toString(),
+    EXPECT_EQ(makeID(3, -1, 5, 2, 8, 0, 0, 1).toString(),
               "[ts 3]\t[ss -1]\t[n 5]\t[c 2]\t[d 8]\t[i 0]\t[v 0]\t[ch 1]");
 }
 

@@ -48,7 +48,6 @@ TEST(PopulationGenome, ConstructionFromNamesLooksUpStrategiesAndComputesMasks) {
     EXPECT_EQ(id.iMask, 0);
     EXPECT_EQ(id.vMask, 0);
     EXPECT_EQ(id.chMask, 1);
-    EXPECT_EQ(id.text, "");
     EXPECT_EQ(genome.getGene(2, 0).getName(), "Pg");
 
     const PopulationGenome named("LIEBIG", "UNKNOWN", {}, {}, {}, {}, {}, fakeRegistries());
@@ -296,7 +295,6 @@ TEST(PopulationGenome, MonomorphicCopyKeepsDominantValuesAndNames) {
                             {gene(1, 2, {1, 2}, {0.3f, 0.7f}, "Glucose")}, {}, {});
     GenomeID infected = source.getID();
     infected.vMask = 6;
-    infected.text = "label";
     source.setID(infected);
 
     const PopulationGenome copy = source.monomorphicCopy();
@@ -313,7 +311,6 @@ TEST(PopulationGenome, MonomorphicCopyKeepsDominantValuesAndNames) {
     EXPECT_EQ(id.nMask, 1);
     EXPECT_EQ(id.pMask, 2);
     EXPECT_EQ(id.vMask, 0);
-    EXPECT_EQ(id.text, "");
     // The source is left as it was.
     EXPECT_EQ(source.getGene(0, 0).getValuesCount(), 3);
     EXPECT_EQ(source.getID().vMask, 6);
