@@ -132,7 +132,11 @@ TEST_F(OutputFailure, AFullDiskStopsTheRunAndLeavesOnlyWholeLines) {
 // clean-up script, a colleague): the run stops at its next swap.
 TEST_F(OutputFailure, AStatisticsDirectoryLostMidRunStopsTheRun) {
     writeFile("model.txt", model("ITERATE = 1000000\n"));
-    const Result result = runShell("('" MICROCOSM_BINARY "' model.txt -q & pid=$!; sleep 0.3; "
+    // Taken away once the run has written its first files into it (waiting a
+    // fixed time instead raced with a slow start on a loaded machine).
+    const Result result = runShell("('" MICROCOSM_BINARY "' model.txt -q & pid=$!; n=0; "
+                                   "until [ -n \"$(ls -A statistics 2>/dev/null)\" ] || [ $n -ge 1200 ]; do "
+                                   "sleep 0.05; n=$((n+1)); done; "
                                    "mv statistics gone; echo >statistics; wait $pid)");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("Run stopped after iteration ", 0), 0u) << result.err;
