@@ -73,24 +73,24 @@ void rewrite(const std::string& path, const std::string& text) {
     file.write(text);
 }
 
-// A table that is not there yet has no old content to keep whole: it is
-// written in place, without the temporary name and the rename.
-void writeNew(const std::string& path, const AlleleList& entries) {
+// The header line of a table of these alleles.
+std::string headerLine(const AlleleList& entries) {
     std::string text = kHeaderStart;
     appendValueFields(text, valuesOf(entries));
     text += '\n';
+    return text;
+}
+
+// A table that is not there yet has no old content to keep whole: it is
+// written in place, without the temporary name and the rename.
+void writeNew(const std::string& path, const AlleleList& entries) {
     StatisticsFile file(path, StatisticsFile::Mode::Truncate);
-    file.write(text);
+    file.write(headerLine(entries));
 }
 
 } // namespace
 
-void create(const std::string& path, const AlleleList& entries) {
-    std::string text = kHeaderStart;
-    appendValueFields(text, valuesOf(entries));
-    text += '\n';
-    rewrite(path, text);
-}
+void create(const std::string& path, const AlleleList& entries) { rewrite(path, headerLine(entries)); }
 
 bool readHeader(const std::string& path, std::vector<float>& values) {
     std::ifstream in(path, std::ios::binary);
