@@ -13,13 +13,36 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <exception>
+#include <iostream>
 #include <sstream>
 
 namespace {
 
 // More cells than this cannot be held in memory; the run stops before any is built.
 constexpr uint64_t kMaxCells = 100000000;
+
+// Cells whose values are worked out before they are built (buildCells).
+constexpr uint64_t kBuildBlock = 16384;
+
+// Runs `make` with the error stream held, and returns what it wrote there.
+template <typename Make>
+std::string madeQuietly(Make&& make) {
+    std::ostringstream held;
+    std::streambuf* const previous = std::cerr.rdbuf(held.rdbuf());
+    try {
+        make();
+    } catch (...) {
+        std::cerr.rdbuf(previous);
+        std::cerr << held.str();
+        throw;
+    }
+    std::cerr.rdbuf(previous);
+    return held.str();
+}
 
 // The value of one item in one cell by its distribution text: `declared`
 // when homogeneous, scaled by its gradient, or set by the last cell entry
@@ -176,6 +199,15 @@ void OrvProcessor3D::requireCellAmount(double value, char kind, std::size_t item
 // Every cell of the lattice, x outermost, with the substrate concentrations
 // and population sizes its distributions give it; the history records each
 // as soon as it is built.
+//
+// The cells are built a block at a time, so that the values held between
+// the passes stay few whatever the size of the lattice. The values of a
+// block are worked out cell by cell in order: a value that is not an amount
+// stops the run at its cell, once the cells before it are built, as when
+// every cell is built as soon as its values are known. Making the cells
+// themselves (their communities, their first records) is most of the work
+// and touches each cell alone, so it is shared among the run's threads;
+// then the cells reach the history and the lattice one by one, in order.
 void OrvProcessor3D::buildCells() {
     const std::vector<CellValueEntries> nsEntries = parseUserDefinedDistributions('N');
     const std::vector<CellValueEntries> ssEntries = parseUserDefinedDistributions('S');
@@ -187,39 +219,124 @@ void OrvProcessor3D::buildCells() {
     const int cellCount = declarations.sizeX * declarations.sizeY * declarations.sizeZ;
     const float cellVolume = declarations.volume / static_cast<float>(cellCount);
     const std::size_t populationCount = static_cast<std::size_t>(declaredCommunity.getPopulationCount());
-    std::vector<double> sizes(populationCount);
-    for (uint64_t x = 0; x < region.end[0]; ++x) {
-        for (uint64_t y = 0; y < region.end[1]; ++y) {
-            for (uint64_t z = 0; z < region.end[2]; ++z) {
-                SubstratesSet values = declarations.substrateSet;
-                values.volume = cellVolume;
-                for (int k = 0; k < values.nsCount; ++k) {
-                    float& concentration = values.nsConcentration[k];
-                    concentration = distributedValue<float>(declarations.nsDistributions[k], concentration,
-                                                            concentration, gradientValue(x, y, z, 'N', k),
-                                                            entriesOf(nsEntries, k), &CellValueEntry::value, x, y, z);
-                    requireCellAmount(concentration, 'N', static_cast<std::size_t>(k), x, y, z);
-                }
-                for (int k = 0; k < values.ssCount; ++k) {
-                    float& concentration = values.ssConcentration[k];
-                    concentration = distributedValue<float>(declarations.ssDistributions[k], concentration,
-                                                            concentration, gradientValue(x, y, z, 'S', k),
-                                                            entriesOf(ssEntries, k), &CellValueEntry::value, x, y, z);
-                    requireCellAmount(concentration, 'S', static_cast<std::size_t>(k), x, y, z);
-                }
-                for (std::size_t k = 0; k < populationCount; ++k) {
-                    const double declared = declaredCommunity.getPopulations()[k]->getSize();
-                    sizes[k] =
-                        distributedValue<double>(declarations.populationDistributions[k], declared / cellCount, 0.0,
-                                                 gradientValue(x, y, z, 'P', static_cast<int>(k)),
-                                                 entriesOf(populationEntries, k), &CellValueEntry::size, x, y, z);
-                    requireCellAmount(sizes[k], 'P', k, x, y, z);
-                }
-                auto community = std::make_unique<Community>(declaredCommunity, sizes);
-                auto cell = std::make_unique<Environment>(std::move(community), values, cellVolume);
-                if (history) history->initialiseCell(x, y, z, *cell);
-                lattice->setCell(x, y, z, std::move(cell));
+    const SubstratesSet& declaredSubstrates = declarations.substrateSet;
+    const std::size_t nsCount = static_cast<std::size_t>(std::max(declaredSubstrates.nsCount, 0));
+    const std::size_t ssCount = static_cast<std::size_t>(std::max(declaredSubstrates.ssCount, 0));
+    const std::size_t stride = nsCount + ssCount;
+    const uint64_t sizeY = region.end[1];
+    const uint64_t sizeZ = region.end[2];
+    const uint64_t total = region.end[0] * sizeY * sizeZ;
+    const auto positionOf = [&](uint64_t order) {
+        return std::array<uint64_t, 3>{order / (sizeY * sizeZ), order / sizeZ % sizeY, order % sizeZ};
+    };
+
+    std::vector<float> concentrations;
+    std::vector<double> sizes;
+    std::vector<std::unique_ptr<Environment>> built;
+    const auto valuesOf = [&](uint64_t i, uint64_t order) {
+        const auto [x, y, z] = positionOf(order);
+        float* cellConcentrations = concentrations.data() + i * stride;
+        for (std::size_t k = 0; k < nsCount; ++k) {
+            const float declared = declaredSubstrates.nsConcentration[k];
+            const float concentration =
+                distributedValue<float>(declarations.nsDistributions[k], declared, declared,
+                                        gradientValue(x, y, z, 'N', static_cast<int>(k)), entriesOf(nsEntries, k),
+                                        &CellValueEntry::value, x, y, z);
+            requireCellAmount(concentration, 'N', k, x, y, z);
+            cellConcentrations[k] = concentration;
+        }
+        for (std::size_t k = 0; k < ssCount; ++k) {
+            const float declared = declaredSubstrates.ssConcentration[k];
+            const float concentration =
+                distributedValue<float>(declarations.ssDistributions[k], declared, declared,
+                                        gradientValue(x, y, z, 'S', static_cast<int>(k)), entriesOf(ssEntries, k),
+                                        &CellValueEntry::value, x, y, z);
+            requireCellAmount(concentration, 'S', k, x, y, z);
+            cellConcentrations[nsCount + k] = concentration;
+        }
+        for (std::size_t k = 0; k < populationCount; ++k) {
+            const double declared = declaredCommunity.getPopulations()[k]->getSize();
+            const double size =
+                distributedValue<double>(declarations.populationDistributions[k], declared / cellCount, 0.0,
+                                         gradientValue(x, y, z, 'P', static_cast<int>(k)),
+                                         entriesOf(populationEntries, k), &CellValueEntry::size, x, y, z);
+            requireCellAmount(size, 'P', k, x, y, z);
+            sizes[i * populationCount + k] = size;
+        }
+    };
+    const auto make = [&](uint64_t i, uint64_t order) {
+        SubstratesSet values = declaredSubstrates;
+        values.volume = cellVolume;
+        const float* cellConcentrations = concentrations.data() + i * stride;
+        std::copy(cellConcentrations, cellConcentrations + nsCount, values.nsConcentration.begin());
+        std::copy(cellConcentrations + nsCount, cellConcentrations + stride, values.ssConcentration.begin());
+        const std::vector<double> cellSizes(sizes.begin() + static_cast<std::ptrdiff_t>(i * populationCount),
+                                            sizes.begin() + static_cast<std::ptrdiff_t>((i + 1) * populationCount));
+        auto community = std::make_unique<Community>(declaredCommunity, cellSizes);
+        built[i] = std::make_unique<Environment>(std::move(community), values, cellVolume);
+        if (history) {
+            const auto [x, y, z] = positionOf(order);
+            history->recordStartingCell(x, y, z, *built[i]);
+        }
+    };
+    const auto place = [&](uint64_t i, uint64_t order) {
+        const auto [x, y, z] = positionOf(order);
+        if (history) history->completeStartingCell(x, y, z, *built[i]);
+        lattice->setCell(x, y, z, std::move(built[i]));
+    };
+
+    // A community whose copies have something to say (a strategy that cannot
+    // be found, say) says it for every cell, in the order of the cells: the
+    // first cell is made alone, and only if it wrote nothing to the error
+    // stream are the others made on several threads.
+    bool shared = threads > 1 && total > 1;
+    for (uint64_t first = 0; first < total; first += kBuildBlock) {
+        const uint64_t count = std::min(total - first, kBuildBlock);
+        concentrations.resize(count * stride);
+        sizes.resize(count * populationCount);
+        built.resize(count);
+        std::exception_ptr stop;
+        uint64_t valued = 0;
+        for (; valued < count; ++valued) {
+            try {
+                valuesOf(valued, first + valued);
+            } catch (...) {
+                stop = std::current_exception();
+                break;
             }
         }
+        uint64_t next = 0;
+        if (first == 0 && valued > 0 && shared) {
+            const std::string said = madeQuietly([&] { make(0, 0); });
+            if (!said.empty()) {
+                std::cerr << said;
+                shared = false;
+            }
+            place(0, 0);
+            next = 1;
+        }
+        if (shared && valued - next > 1) {
+            std::vector<std::exception_ptr> failures(valued, nullptr);
+            const int64_t from = static_cast<int64_t>(next);
+            const int64_t to = static_cast<int64_t>(valued);
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (int64_t i = from; i < to; ++i) {
+                try {
+                    make(static_cast<uint64_t>(i), first + static_cast<uint64_t>(i));
+                } catch (...) {
+                    failures[static_cast<std::size_t>(i)] = std::current_exception();
+                }
+            }
+            for (uint64_t i = next; i < valued; ++i) {
+                if (failures[i]) std::rethrow_exception(failures[i]);
+                place(i, first + i);
+            }
+        } else {
+            for (uint64_t i = next; i < valued; ++i) {
+                make(i, first + i);
+                place(i, first + i);
+            }
+        }
+        if (stop) std::rethrow_exception(stop);
     }
 }

@@ -181,7 +181,15 @@ void OrvHistory3D::writePopulationCodes() const {
 }
 
 void OrvHistory3D::initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
+    recordStartingCell(x, y, z, cell);
+    completeStartingCell(x, y, z, cell);
+}
+
+void OrvHistory3D::recordStartingCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
     recordCell(x, y, z, cell);
+}
+
+void OrvHistory3D::completeStartingCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
     ++initialisedCells_;
     if (!monomorphModel(sources_)) return;
     recordSpectra(x, y, z, cell);

@@ -57,6 +57,12 @@ public:
 
     // Records the cell as step 0; in the monomorph model also its spectra.
     void initialiseCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell);
+    // The two halves of initialiseCell, for cells built several at a time:
+    // the cell's own step 0, which touches that cell's record only and may be
+    // made for several cells at once on several threads; then, one cell at a
+    // time in the order of initialiseCell, the rest.
+    void recordStartingCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell);
+    void completeStartingCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell);
     // Empties the two statistics files of every cell initialised so far (in
     // the monomorph model also makes the concentration directory), all
     // cells at once on the history's threads. Called by
