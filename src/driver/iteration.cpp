@@ -13,6 +13,7 @@
 #include "strategies/strategy_registries.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -72,13 +73,33 @@ RandomStream& OrvProcessor3D::commandStream() {
 }
 
 void OrvProcessor3D::gatherCells() {
-    cells_.clear();
-    region.forEachCell(*lattice, [this](const CellCoordinates& at, Environment& cell) {
-        CellSlot& slot = cells_.emplace_back();
+    // The region is a box: the slot of each of its places is known without
+    // a visit of the places before it, so the slots are filled on the run's
+    // threads; places without a cell are then dropped, keeping the order.
+    std::array<uint64_t, 3> size{};
+    for (std::size_t axis = 0; axis < size.size(); ++axis)
+        size[axis] = region.end[axis] > region.begin[axis] ? region.end[axis] - region.begin[axis] : 0;
+    const int64_t count = static_cast<int64_t>(size[0] * size[1] * size[2]);
+    cells_.resize(static_cast<std::size_t>(count));
+    const auto fill = [&](int64_t i) {
+        const auto place = static_cast<uint64_t>(i);
+        const CellCoordinates at{region.begin[0] + place / (size[1] * size[2]),
+                                 region.begin[1] + place / size[2] % size[1], region.begin[2] + place % size[2]};
+        CellSlot& slot = cells_[static_cast<std::size_t>(i)];
+        slot = CellSlot();
         slot.at = at;
-        slot.cell = &cell;
+        slot.cell = lattice->getCell(at[0], at[1], at[2]);
         slot.flat = lattice->flatIndex(at[0], at[1], at[2]);
-    });
+        return slot.cell == nullptr;
+    };
+    bool holes = false;
+    if (threads > 1 && count > 1) {
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(|| : holes)
+        for (int64_t i = 0; i < count; ++i) holes = fill(i) || holes;
+    } else {
+        for (int64_t i = 0; i < count; ++i) holes = fill(i) || holes;
+    }
+    if (holes) std::erase_if(cells_, [](const CellSlot& slot) { return slot.cell == nullptr; });
 }
 
 template <typename Work>

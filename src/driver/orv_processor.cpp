@@ -25,17 +25,9 @@ OrvProcessor3D::OrvProcessor3D() { fillStrategyRegistries(); }
 
 OrvProcessor3D::~OrvProcessor3D() {
     // A large lattice takes a while to take apart. Each cell owns its
-    // community alone, so the cells are let go of first, on the run's
-    // threads, in any order.
-    if (lattice && threads > 1) {
-        const int64_t sizeY = static_cast<int64_t>(lattice->getSizeY());
-        const int64_t sizeZ = static_cast<int64_t>(lattice->getSizeZ());
-        const int64_t cells = static_cast<int64_t>(lattice->getSizeX()) * sizeY * sizeZ;
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t flat = 0; flat < cells; ++flat)
-            lattice->setCell(static_cast<uint64_t>(flat / (sizeY * sizeZ)), static_cast<uint64_t>(flat / sizeZ % sizeY),
-                             static_cast<uint64_t>(flat % sizeZ), nullptr);
-    }
+    // community and its step buffer alone, so they are let go of first, on
+    // the run's threads, in any order.
+    if (lattice && threads > 1) lattice->releaseCells(threads);
     lattice.reset();
     history.reset();
 }

@@ -45,39 +45,55 @@ void writeHeader(const OrvHistory3D& history, const std::string& label, const st
     file.write(text);
 }
 
-// Line buffers of one file, one per held step; reused from file to file.
+// The part of every held step's line that one block of cells writes; the
+// parts are reused from file to file.
 struct StepLines {
-    std::vector<std::string> lines;
+    std::vector<std::vector<std::string>> parts;
     std::string text;
 };
 
 // Appends the held steps of one quantity; `field` writes the value of a cell
 // (by its x-major position) at a held step. Cells are visited once each,
-// filling the lines of all steps side by side.
+// filling the lines of all steps side by side. The cells are cut into one
+// block per thread of the history, each block writing its own part of every
+// line; a line is its step and the parts in the order of the blocks, so that
+// the bytes do not depend on the number of blocks.
 template <class Field>
 void appendSteps(const OrvHistory3D& history, const std::string& path, StepLines& buffers, Field&& field) {
     const long long first = history.firstHeldStep();
     const std::size_t held = history.heldSteps();
-    std::vector<std::string>& lines = buffers.lines;
-    if (lines.size() < held) lines.resize(held);
-    for (std::size_t t = 0; t < held; ++t) {
-        lines[t].clear();
-        appendInteger(lines[t], first + static_cast<long long>(t));
-        lines[t] += '\t';
-    }
-    std::size_t cellIndex = 0;
-    forEachCell(history, [&](uint64_t x, uint64_t y, uint64_t z) {
-        const CellHistory& series = history.cellHistory(x, y, z);
-        for (std::size_t t = 0; t < held; ++t) {
-            field(lines[t], series, cellIndex, t);
-            lines[t] += '\t';
+    const std::size_t cells = history.cellCount();
+    const int blocks = history.threads() > 1 && cells > 1 ? history.threads() : 1;
+    std::vector<std::vector<std::string>>& parts = buffers.parts;
+    if (parts.size() < static_cast<std::size_t>(blocks)) parts.resize(static_cast<std::size_t>(blocks));
+    const auto fill = [&](int block) {
+        std::vector<std::string>& lines = parts[static_cast<std::size_t>(block)];
+        if (lines.size() < held) lines.resize(held);
+        for (std::size_t t = 0; t < held; ++t) lines[t].clear();
+        const std::size_t begin = cells * static_cast<std::size_t>(block) / static_cast<std::size_t>(blocks);
+        const std::size_t end = cells * static_cast<std::size_t>(block + 1) / static_cast<std::size_t>(blocks);
+        for (std::size_t cellIndex = begin; cellIndex < end; ++cellIndex) {
+            uint64_t x, y, z;
+            history.cellPosition(cellIndex, x, y, z);
+            const CellHistory& series = history.cellHistory(x, y, z);
+            for (std::size_t t = 0; t < held; ++t) {
+                field(lines[t], series, cellIndex, t);
+                lines[t] += '\t';
+            }
         }
-        ++cellIndex;
-    });
+    };
+    if (blocks > 1) {
+#pragma omp parallel for schedule(static, 1) num_threads(blocks)
+        for (int block = 0; block < blocks; ++block) fill(block);
+    } else {
+        fill(0);
+    }
     std::string& text = buffers.text;
     text.clear();
     for (std::size_t t = 0; t < held; ++t) {
-        text += lines[t];
+        appendInteger(text, first + static_cast<long long>(t));
+        text += '\t';
+        for (int block = 0; block < blocks; ++block) text += parts[static_cast<std::size_t>(block)][t];
         text += '\n';
     }
     StatisticsFile file(path, StatisticsFile::Mode::Append);
@@ -143,19 +159,29 @@ void printForEachSubstrateAndPopulationStatistics(const OrvHistory3D& history) {
 
     const auto& registry = sources.registry.getPopulations();
     std::vector<int> positionInCell;
+    const std::size_t cellCount = history.cellCount();
+    const int threads = cellCount > 1 ? history.threads() : 1;
     for (std::size_t i = 0; i < registry.size(); ++i) {
         // Where each cell keeps this code, looked up once per swap.
         const GenomeID id = registry[i]->getGenome().getID();
-        positionInCell.clear();
-        forEachCell(history, [&](uint64_t x, uint64_t y, uint64_t z) {
+        positionInCell.resize(cellCount);
+        const auto lookUp = [&](std::size_t cellIndex) {
+            uint64_t x, y, z;
+            history.cellPosition(cellIndex, x, y, z);
             int position = -1;
             if (const Environment* cell = sources.lattice.getCell(x, y, z)) {
                 const auto& index = cell->getCommunity().getGenomeIndex();
                 const auto found = index.find(id);
                 if (found != index.end()) position = found->second;
             }
-            positionInCell.push_back(position);
-        });
+            positionInCell[cellIndex] = position;
+        };
+        if (threads > 1) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (long long c = 0; c < static_cast<long long>(cellCount); ++c) lookUp(static_cast<std::size_t>(c));
+        } else {
+            for (std::size_t c = 0; c < cellCount; ++c) lookUp(c);
+        }
         appendSteps(history, populationBiographyPath(history, i), text,
                     [&positionInCell](std::string& out, const CellHistory& series, std::size_t cellIndex,
                                       std::size_t t) {

@@ -30,6 +30,22 @@ void Lattice3D::setCell(uint64_t x, uint64_t y, uint64_t z, std::unique_ptr<Envi
     cells_[flatIndex(x, y, z)] = std::move(cell);
 }
 
+void Lattice3D::releaseCells(int threads) {
+    const int64_t cells = static_cast<int64_t>(cellCount());
+    const auto release = [this](int64_t flat) {
+        const auto at = static_cast<std::size_t>(flat);
+        buffers_[at] = nullptr;
+        bufferStore_[at].reset();
+        cells_[at].reset();
+    };
+    if (threads > 1 && cells > 1) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t flat = 0; flat < cells; ++flat) release(flat);
+    } else {
+        for (int64_t flat = 0; flat < cells; ++flat) release(flat);
+    }
+}
+
 Environment* Lattice3D::neighbour(int axis, int step) const {
     std::array<uint64_t, 3> at = cursor_;
     // Stepping below 0 wraps to the largest count, which getCell rejects.

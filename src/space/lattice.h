@@ -64,6 +64,10 @@ public:
     Environment* getCell(uint64_t x, uint64_t y, uint64_t z) const;
     // Puts a cell in place, replacing (and destroying) any earlier one.
     void setCell(uint64_t x, uint64_t y, uint64_t z, std::unique_ptr<Environment> cell);
+    // Destroys every cell and the step's storage kept for it, on up to
+    // `threads` threads (each cell and its buffer belong to it alone), so
+    // that a large lattice is taken apart quickly at the end of a run.
+    void releaseCells(int threads);
 
     void setCursor(uint64_t x, uint64_t y, uint64_t z) { cursor_ = {x, y, z}; }
     const std::array<uint64_t, 3>& getCursor() const { return cursor_; }
