@@ -8,6 +8,7 @@
 
 #include "population/population_genome.h"
 #include "space/transport_buffers.h"
+#include "space/unfilled_vector.h"
 
 class Environment;
 class Lattice3D;
@@ -114,20 +115,24 @@ private:
 
     // Scores of a population's own cell and of its neighbours 1..6 (entry 0
     // unused), if it moves by motility this step; at its identity.
+    // The lists of one entry per population (or per population and
+    // direction) are filled by the cells, each its own entries, on the run's
+    // threads: they are left unwritten when they grow. Every cell scores all
+    // its populations before any is read.
     struct Attraction {
-        std::array<double, 7> scores{};
-        double own = 0;
-        bool scored = false;
+        std::array<double, 7> scores;
+        double own;
+        bool scored;
     };
-    std::vector<Attraction> attractions_;
+    UnfilledVector<Attraction> attractions_;
 
-    std::vector<Identity> identities_;
+    UnfilledVector<Identity> identities_;
     // The populations themselves, as the communities listed them.
-    std::vector<const PolymorphPopulation*> populations_;
-    std::vector<MoverState> movers_;
+    UnfilledVector<const PolymorphPopulation*> populations_;
+    UnfilledVector<MoverState> movers_;
     std::vector<uint64_t> identityOffset_;
     std::vector<uint64_t> matchOffset_;
-    std::vector<int> matches_;
+    UnfilledVector<int> matches_;
     // Per cell: 1 when a neighbour lacks the kind of one of its populations.
     std::vector<uint8_t> missing_;
     // Per cell: the populations that move by motility, from

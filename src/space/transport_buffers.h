@@ -10,6 +10,7 @@
 
 #include "population/genotype.h"
 #include "population/population_genome.h"
+#include "space/unfilled_vector.h"
 
 class PolymorphPopulation;
 
@@ -85,11 +86,12 @@ private:
     struct Entry {
         std::array<uint32_t, kGroups + 1> gene;
     };
-    std::vector<Entry> entries_;
+    // Written by put before they are read: resize leaves them unwritten.
+    UnfilledVector<Entry> entries_;
     // First value of each gene; the end of the values last.
-    std::vector<uint32_t> geneStart_{0};
-    std::vector<float> values_;
-    std::vector<float> frequencies_;
+    UnfilledVector<uint32_t> geneStart_{0};
+    UnfilledVector<float> values_;
+    UnfilledVector<float> frequencies_;
 };
 
 // Organisms that entered a cell for one population in the spectra model.
@@ -181,8 +183,9 @@ private:
     struct Entry {
         std::array<uint32_t, PopulationGenome::GROUP_COUNT + 1> offset;
     };
-    std::vector<float> values_;
-    std::vector<Entry> entries_;
+    // Written by put or add before they are read: resize leaves them unwritten.
+    UnfilledVector<float> values_;
+    UnfilledVector<Entry> entries_;
 };
 
 // Organisms of one genotype that enter or leave a cell: the genotype's
