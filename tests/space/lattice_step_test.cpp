@@ -153,6 +153,26 @@ TEST(LatticeStep, BuffersLiveOnlyFromTheLatticeStepToThePostStepAndEveryCellIsRe
     }
 }
 
+// A run may end between the lattice step and the post-step (a stop of the
+// script): the cells are then let go of with the buffers still held, and no
+// cell or buffer may be left behind, whatever the threads.
+TEST(LatticeStep, ReleasingTheCellsBetweenStepAndPostStepLeavesNoCellOrBuffer) {
+    for (int threads : {1, 3}) {
+        const ModelParameters parameters = modelType(kSpectraModel);
+        auto lattice = makeLattice(parameters, 3, 2, 1, 2);
+        LatticeStepParameters step;
+        step.threads = threads;
+        lattice->latticeStep(step);
+        ASSERT_NE(lattice->getBuffer(2, 1, 0), nullptr);
+        lattice->releaseCells(threads);
+        for (uint64_t x = 0; x < 3; ++x)
+            for (uint64_t y = 0; y < 2; ++y) {
+                EXPECT_EQ(lattice->getCell(x, y, 0), nullptr) << threads << " threads";
+                EXPECT_EQ(lattice->getBuffer(x, y, 0), nullptr) << threads << " threads";
+            }
+    }
+}
+
 TEST(LatticeStep, UnsupportedModelTypeStopsTheRunBeforeAnythingMoves) {
     const ModelParameters unsupported = modelType(0);
     auto lattice = makeLattice(unsupported, 2, 1, 1, 1);
