@@ -75,7 +75,7 @@ void growthStep(benchmark::State& state, const char* strategy) {
         population.setSize(kSize);
         for (int type = 0; type < 2; ++type) {
             for (int k = 0; k < genome.getGenesCount(type); ++k) {
-                std::vector<float>& f = genome.getGene(type, k).frequencies();
+                const std::span<float> f = genome.getGene(type, k).frequencies();
                 std::fill(f.begin(), f.end(), frequency);
             }
         }

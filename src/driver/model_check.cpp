@@ -137,8 +137,8 @@ void printModelCheck(const OrvProcessor3D& processor, std::ostream& out) {
     out << "Lattice: " << declared.sizeX << " x " << declared.sizeY << " x " << declared.sizeZ << " = " << cells
         << " cells (" << declared.dimension << "D)\n";
     const SubstratesSet& substrates = declared.substrateSet;
-    out << "Substrates: " << substrates.nsCount << " nonspecific (" << joined(substrates.nsNames) << "), "
-        << substrates.ssCount << " specific (" << joined(substrates.ssNames) << ")\n";
+    out << "Substrates: " << substrates.nsCount << " nonspecific (" << joined(substrates.nsNames()) << "), "
+        << substrates.ssCount << " specific (" << joined(substrates.ssNames()) << ")\n";
 
     const auto& populations = processor.declaredCommunity.getPopulations();
     const bool genotypes = processor.parameters.genotypeModel();

@@ -115,9 +115,9 @@ void OrvProcessor3D::checkDistributionLists() const {
                              "no longer match the declared items)");
     };
     require(declarations.nsDistributions.size(), static_cast<std::size_t>(declarations.substrateSet.nsCount),
-            "nonspecific substrate", [this](std::size_t k) { return declarations.substrateSet.nsNames[k]; });
+            "nonspecific substrate", [this](std::size_t k) { return declarations.substrateSet.nsNames()[k]; });
     require(declarations.ssDistributions.size(), static_cast<std::size_t>(declarations.substrateSet.ssCount),
-            "specific substrate", [this](std::size_t k) { return declarations.substrateSet.ssNames[k]; });
+            "specific substrate", [this](std::size_t k) { return declarations.substrateSet.ssNames()[k]; });
     require(declarations.populationDistributions.size(),
             static_cast<std::size_t>(declaredCommunity.getPopulationCount()), "population", [this](std::size_t k) {
                 return k < declarations.populationNames.size() ? declarations.populationNames[k]

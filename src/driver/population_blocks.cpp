@@ -102,7 +102,7 @@ GeneticSpectrumVector OrvProcessor3D::readGene(const std::string& line, int type
     case 1:
     case 2: {
         const std::vector<std::string>& names =
-            type == 0 ? declarations.substrateSet.nsNames : declarations.substrateSet.ssNames;
+            type == 0 ? declarations.substrateSet.nsNames() : declarations.substrateSet.ssNames();
         if (n < 1 || static_cast<std::size_t>(n) > names.size())
             throw ScriptStop("gene number " + std::to_string(n) + " names no " +
                              (type == 0 ? "nonspecific" : "specific") + " substrate (there are " +

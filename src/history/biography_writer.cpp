@@ -137,8 +137,8 @@ std::string populationBiographyPath(const OrvHistory3D& history, std::size_t ind
 
 void writeBiographyHeaders(const OrvHistory3D& history) {
     const HistorySources& sources = history.sources();
-    for (const std::string& name : sources.substrates.nsNames) writeHeader(history, name, biographyPath(name));
-    for (const std::string& name : sources.substrates.ssNames) writeHeader(history, name, biographyPath(name));
+    for (const std::string& name : sources.substrates.nsNames()) writeHeader(history, name, biographyPath(name));
+    for (const std::string& name : sources.substrates.ssNames()) writeHeader(history, name, biographyPath(name));
     for (std::size_t i = 0; i < sources.registry.getPopulations().size(); ++i) {
         const std::string label = populationLabel(history, i);
         writeHeader(history, label, biographyPath(label));
@@ -152,10 +152,10 @@ void printForEachSubstrateAndPopulationStatistics(const OrvHistory3D& history) {
     StepLines text;
     const auto ns = [](const CellHistory& c, std::size_t t) { return c.nsConcentrations(t); };
     const auto ss = [](const CellHistory& c, std::size_t t) { return c.ssConcentrations(t); };
-    for (std::size_t s = 0; s < sources.substrates.nsNames.size(); ++s)
-        appendSubstrate(history, sources.substrates.nsNames[s], s, text, ns);
-    for (std::size_t s = 0; s < sources.substrates.ssNames.size(); ++s)
-        appendSubstrate(history, sources.substrates.ssNames[s], s, text, ss);
+    for (std::size_t s = 0; s < sources.substrates.nsNames().size(); ++s)
+        appendSubstrate(history, sources.substrates.nsNames()[s], s, text, ns);
+    for (std::size_t s = 0; s < sources.substrates.ssNames().size(); ++s)
+        appendSubstrate(history, sources.substrates.ssNames()[s], s, text, ss);
 
     const auto& registry = sources.registry.getPopulations();
     std::vector<int> positionInCell;

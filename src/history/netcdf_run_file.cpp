@@ -158,8 +158,8 @@ void NetcdfRunFile::define(const OrvHistory3D& history, const RunDescription& ru
         const std::size_t start = 0;
         if (count > 0) check(nc_put_vara_string(ncid_, var, &start, &count, pointers.data()));
     };
-    names("ns_substrate", nsDim, sources.substrates.nsNames, nsCount_);
-    names("ss_substrate", ssDim, sources.substrates.ssNames, ssCount_);
+    names("ns_substrate", nsDim, sources.substrates.nsNames(), nsCount_);
+    names("ss_substrate", ssDim, sources.substrates.ssNames(), ssCount_);
 
     sizeVar_ = variable("population_size", NC_FLOAT, {stepDim, populationDim, zDim, yDim, xDim}, cellChunks,
                         "organisms of the population in the cell", "1");

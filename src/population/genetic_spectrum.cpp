@@ -1,7 +1,9 @@
 #include "population/genetic_spectrum.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <utility>
@@ -9,67 +11,168 @@
 namespace {
 
 std::string storedName(int type, const std::string& name) {
-    return type == GeneticSpectrum::PRODUCTION_TYPE ? "P" + name : name;
+    return type == GeneticSpectrumVector::PRODUCTION_TYPE ? "P" + name : name;
+}
+
+std::shared_ptr<const std::string> sharedName(const std::string& name) {
+    return name.empty() ? nullptr : std::make_shared<const std::string>(name);
+}
+
+void copyFloats(float* to, const float* from, std::size_t count) {
+    if (count > 0) std::memmove(to, from, count * sizeof(float));
 }
 
 } // namespace
 
-GeneticSpectrum::GeneticSpectrum(int number, int type, std::string name)
-    : name_(std::move(name)), type_(type), number_(number) {}
-
 GeneticSpectrumVector::GeneticSpectrumVector(int number, float value, int type, const std::string& name)
-    : GeneticSpectrum(number, type, storedName(type, name)), values_{value}, frequencies_{1.0f} {}
+    : name_(sharedName(storedName(type, name))), type_(type), number_(number) {
+    const float one = 1.0f;
+    assignAlleles(&value, &one, 1);
+}
 
-GeneticSpectrumVector::GeneticSpectrumVector(int number, std::vector<float> values, std::vector<float> frequencies,
-                                             int type, const std::string& name)
-    : GeneticSpectrum(number, type, storedName(type, name)), values_(std::move(values)),
-      frequencies_(std::move(frequencies)) {
-    if (values_.size() != frequencies_.size()) {
-        std::cerr << "Warning! Gene " << name_ << ": " << values_.size() << " allele values but "
-                  << frequencies_.size() << " frequencies; the unpaired entries are dropped\n";
-        const std::size_t paired = std::min(values_.size(), frequencies_.size());
-        values_.resize(paired);
-        frequencies_.resize(paired);
+GeneticSpectrumVector::GeneticSpectrumVector(int number, const std::vector<float>& values,
+                                             const std::vector<float>& frequencies, int type,
+                                             const std::string& name)
+    : name_(sharedName(storedName(type, name))), type_(type), number_(number) {
+    const std::size_t paired = std::min(values.size(), frequencies.size());
+    if (values.size() != frequencies.size()) {
+        std::cerr << "Warning! Gene " << getName() << ": " << values.size() << " allele values but "
+                  << frequencies.size() << " frequencies; the unpaired entries are dropped\n";
     }
+    assignAlleles(values.data(), frequencies.data(), paired);
     float sum = 0.0f;
-    for (float f : frequencies_) sum += f;
+    for (float f : getFrequencies()) sum += f;
     if (sum != 0.0f) {
-        for (float& f : frequencies_) f /= sum;
+        for (float& f : this->frequencies()) f /= sum;
     }
+}
+
+GeneticSpectrumVector::GeneticSpectrumVector(const GeneticSpectrumVector& other)
+    : name_(other.name_), type_(other.type_), number_(other.number_), minValue_(other.minValue_),
+      maxValue_(other.maxValue_), tolerance_(other.tolerance_) {
+    assignAlleles(other.valueData(), other.frequencyData(), other.count_);
+}
+
+GeneticSpectrumVector& GeneticSpectrumVector::operator=(const GeneticSpectrumVector& other) {
+    if (this == &other) return *this;
+    name_ = other.name_;
+    type_ = other.type_;
+    number_ = other.number_;
+    minValue_ = other.minValue_;
+    maxValue_ = other.maxValue_;
+    tolerance_ = other.tolerance_;
+    assignAlleles(other.valueData(), other.frequencyData(), other.count_);
+    return *this;
+}
+
+GeneticSpectrumVector::GeneticSpectrumVector(GeneticSpectrumVector&& other) noexcept
+    : name_(std::move(other.name_)), type_(other.type_), number_(other.number_), minValue_(other.minValue_),
+      maxValue_(other.maxValue_), tolerance_(other.tolerance_) {
+    takeAlleles(other);
+}
+
+GeneticSpectrumVector& GeneticSpectrumVector::operator=(GeneticSpectrumVector&& other) noexcept {
+    if (this == &other) return *this;
+    name_ = std::move(other.name_);
+    type_ = other.type_;
+    number_ = other.number_;
+    minValue_ = other.minValue_;
+    maxValue_ = other.maxValue_;
+    tolerance_ = other.tolerance_;
+    takeAlleles(other);
+    return *this;
+}
+
+void GeneticSpectrumVector::takeAlleles(GeneticSpectrumVector& other) noexcept {
+    release();
+    if (other.onHeap()) {
+        // The block changes hands; the other gene is left empty.
+        heap_ = other.heap_;
+        capacity_ = other.capacity_;
+        count_ = other.count_;
+        other.capacity_ = INLINE_ALLELES;
+        other.count_ = 0;
+    } else {
+        count_ = other.count_;
+        copyFloats(inline_, other.inline_, 2 * INLINE_ALLELES);
+        other.count_ = 0;
+    }
+}
+
+GeneticSpectrumVector::~GeneticSpectrumVector() { release(); }
+
+void GeneticSpectrumVector::release() noexcept {
+    if (onHeap()) delete[] heap_;
+    capacity_ = INLINE_ALLELES;
+    count_ = 0;
+}
+
+void GeneticSpectrumVector::reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    float* block = new float[2 * capacity];
+    copyFloats(block, valueData(), count_);
+    copyFloats(block + capacity, frequencyData(), count_);
+    const std::uint32_t count = count_;
+    release();
+    heap_ = block;
+    capacity_ = static_cast<std::uint32_t>(capacity);
+    count_ = count;
+}
+
+void GeneticSpectrumVector::assignAlleles(const float* values, const float* frequencies, std::size_t count) {
+    // A spectrum that fits in the object goes back there; a larger one keeps
+    // its block when that is big enough.
+    if (count <= INLINE_ALLELES || count > capacity_) release();
+    reserve(count);
+    copyFloats(valueData(), values, count);
+    copyFloats(frequencyData(), frequencies, count);
+    count_ = static_cast<std::uint32_t>(count);
+}
+
+void GeneticSpectrumVector::insertAllele(std::size_t position, float value, float frequency) {
+    if (count_ == capacity_) reserve(2 * std::size_t{capacity_});
+    float* values = valueData();
+    float* frequencies = frequencyData();
+    copyFloats(values + position + 1, values + position, count_ - position);
+    copyFloats(frequencies + position + 1, frequencies + position, count_ - position);
+    values[position] = value;
+    frequencies[position] = frequency;
+    ++count_;
+}
+
+void GeneticSpectrumVector::setName(const std::string& name) { name_ = sharedName(name); }
+
+const std::string& GeneticSpectrumVector::getName() const {
+    static const std::string empty;
+    return name_ ? *name_ : empty;
 }
 
 void GeneticSpectrumVector::addValue(float value, float weight, int /*flag*/) {
     const float t = tolerance_;
-    if (values_.empty() || value > values_.back() + t) {
-        values_.push_back(value);
-        frequencies_.push_back(weight);
-    } else if (value < values_.front() - t) {
-        values_.insert(values_.begin(), value);
-        frequencies_.insert(frequencies_.begin(), weight);
+    const float* values = valueData();
+    if (count_ == 0 || value > values[count_ - 1] + t) {
+        insertAllele(count_, value, weight);
+    } else if (value < values[0] - t) {
+        insertAllele(0, value, weight);
     } else {
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            const float a = values_[i];
+        for (std::size_t i = 0; i < count_; ++i) {
+            const float a = values[i];
             if (a - t > value) {
-                values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(i), value);
-                frequencies_.insert(frequencies_.begin() + static_cast<std::ptrdiff_t>(i), weight);
+                insertAllele(i, value, weight);
                 break;
             }
             if (a - t <= value && value <= a + t) {
-                frequencies_[i] += weight;
+                frequencyData()[i] += weight;
                 break;
             }
         }
     }
     const float scale = weight + 1.0f;
-    for (float& f : frequencies_) f /= scale;
+    for (float& f : frequencies()) f /= scale;
 }
 
 void GeneticSpectrumVector::addMutantValue(float /*fromValue*/, float toValue, float weight) {
     addValue(toValue, weight);
-}
-
-void GeneticSpectrumVector::merge(const GeneticSpectrum& other, float weight) {
-    if (const auto* spectrum = dynamic_cast<const GeneticSpectrumVector*>(&other)) merge(*spectrum, weight);
 }
 
 void GeneticSpectrumVector::merge(const GeneticSpectrumVector& other, float x) {
@@ -81,85 +184,94 @@ void GeneticSpectrumVector::merge(const GeneticSpectrumVector& other, float x) {
     auto ownShare = [&](float fs) { return otherOnly ? 0.0f : fs / denominator; };
     auto otherShare = [&](float fo) { return otherOnly ? fo : x * fo / denominator; };
 
-    const std::vector<float>& ov = other.values_;
-    const std::vector<float>& of = other.frequencies_;
-    const std::size_t n = values_.size();
-    const std::size_t m = ov.size();
-    std::vector<float> values;
-    std::vector<float> frequencies;
-    values.reserve(n + m);
-    frequencies.reserve(n + m);
+    const float* sv = valueData();
+    const float* sf = frequencyData();
+    const float* ov = other.valueData();
+    const float* of = other.frequencyData();
+    const std::size_t n = count_;
+    const std::size_t m = other.count_;
+
+    // The mixture is built apart (`other` may be this very spectrum), on the
+    // stack when it is small.
+    constexpr std::size_t kOnStack = 16;
+    std::array<float, 2 * kOnStack> small;
+    std::vector<float> large;
+    float* values = small.data();
+    if (n + m > kOnStack) {
+        large.resize(2 * (n + m));
+        values = large.data();
+    }
+    float* frequencies = values + (n + m);
+    std::size_t k = 0;
+    auto put = [&](float value, float frequency) {
+        values[k] = value;
+        frequencies[k] = frequency;
+        ++k;
+    };
 
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < n || j < m) {
         if (i == n) {
-            for (; j < m; ++j) {
-                values.push_back(ov[j]);
-                frequencies.push_back(otherShare(of[j]));
-            }
+            for (; j < m; ++j) put(ov[j], otherShare(of[j]));
             break;
         }
         if (j == m) {
-            for (; i < n; ++i) {
-                values.push_back(values_[i]);
-                frequencies.push_back(ownShare(frequencies_[i]));
-            }
+            for (; i < n; ++i) put(sv[i], ownShare(sf[i]));
             break;
         }
-        const float c = values_[i];
+        const float c = sv[i];
         const float d = ov[j];
         if (std::fabs(c - d) <= tolerance_) {
-            values.push_back(c);
-            frequencies.push_back(otherOnly ? of[j] : (frequencies_[i] + x * of[j]) / denominator);
+            put(c, otherOnly ? of[j] : (sf[i] + x * of[j]) / denominator);
             ++i;
             ++j;
         } else if (c < d) {
-            values.push_back(c);
-            frequencies.push_back(ownShare(frequencies_[i]));
+            put(c, ownShare(sf[i]));
             ++i;
         } else {
-            values.push_back(d);
-            frequencies.push_back(otherShare(of[j]));
+            put(d, otherShare(of[j]));
             ++j;
         }
     }
-    // `other` may be this very spectrum: its lists are replaced only now.
-    values_ = std::move(values);
-    frequencies_ = std::move(frequencies);
+    assignAlleles(values, frequencies, k);
 }
 
 float GeneticSpectrumVector::getDominantValue() const {
-    if (values_.empty()) return 0.0f;
+    if (count_ == 0) return 0.0f;
+    const float* frequencies = frequencyData();
     float best = 0.0f;
     std::size_t bestIndex = 0;
-    for (std::size_t i = 0; i < frequencies_.size(); ++i) {
-        if (frequencies_[i] > best) {
-            best = frequencies_[i];
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (frequencies[i] > best) {
+            best = frequencies[i];
             bestIndex = i;
         }
     }
-    return values_[bestIndex];
+    return valueData()[bestIndex];
 }
 
 float GeneticSpectrumVector::getValueAt(int fromTop, int index) const {
-    const int n = static_cast<int>(values_.size());
+    const int n = static_cast<int>(count_);
     if (n == 0) return 0.0f;
-    if (fromTop == 1) return (index > 0 && index < n) ? values_[n - index] : values_.front();
-    return (index >= 0 && index < n) ? values_[index] : values_.back();
+    const float* values = valueData();
+    if (fromTop == 1) return (index > 0 && index < n) ? values[n - index] : values[0];
+    return (index >= 0 && index < n) ? values[index] : values[n - 1];
 }
 
 float GeneticSpectrumVector::sampleValue(float x) const {
-    if (values_.empty()) return 0.0f;
+    if (count_ == 0) return 0.0f;
+    const float* values = valueData();
+    const float* frequencies = frequencyData();
     float sum = 0.0f;
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-        sum += frequencies_[i];
-        if (sum >= x) return values_[i];
+    for (std::size_t i = 0; i < count_; ++i) {
+        sum += frequencies[i];
+        if (sum >= x) return values[i];
     }
-    return values_.back();
+    return values[count_ - 1];
 }
 
 void GeneticSpectrumVector::makeMonomorphic(float value) {
-    values_.assign(1, value);
-    frequencies_.assign(1, 1.0f);
+    const float one = 1.0f;
+    assignAlleles(&value, &one, 1);
 }

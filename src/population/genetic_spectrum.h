@@ -1,101 +1,80 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 // One gene of a polymorphic population: which gene it is (number, type code,
-// display name), the bounds used when a mutant value is drawn, and the
-// tolerance within which two allelic values count as the same allele.
-// The allele spectrum itself lives in the concrete kind below.
-class GeneticSpectrum {
+// display name), the bounds used when a mutant value is drawn, the tolerance
+// within which two allelic values count as the same allele, and its allele
+// spectrum.
+//
+// The spectrum is two parallel lists: values in ascending order (kept apart by
+// more than the tolerance) and the share of the population carrying each,
+// summing to 1. Every operation is a linear scan; insertions keep the order,
+// so nothing is ever re-sorted.
+//
+// Every cell of a lattice holds a copy of each gene of each population, so a
+// gene is kept small: a gene of up to INLINE_ALLELES alleles holds both lists
+// in the object itself, a larger one in a single block on the heap, and the
+// name (the same in every copy) is shared between the copies.
+class GeneticSpectrumVector {
 public:
     static constexpr float DEFAULT_MIN_VALUE = 0.05f;
     static constexpr float DEFAULT_MAX_VALUE = 100.0f;
     static constexpr float DEFAULT_TOLERANCE = 0.01f;
+    static constexpr std::uint32_t INLINE_ALLELES = 4;
 
     // Type code of production genes; their names carry a leading "P".
     static constexpr int PRODUCTION_TYPE = 2;
 
-    GeneticSpectrum(int number, int type, std::string name);
-    GeneticSpectrum(const GeneticSpectrum&) = default;
-    GeneticSpectrum& operator=(const GeneticSpectrum&) = default;
-    GeneticSpectrum(GeneticSpectrum&&) noexcept = default;
-    GeneticSpectrum& operator=(GeneticSpectrum&&) noexcept = default;
-
-    // The declaration order below is the order of the virtual table.
-
-    // Adds allele `value` carried by a share `weight` of the population,
-    // relative to the existing population. `flag` is accepted and ignored.
-    virtual void addValue(float value, float weight, int flag = 0) = 0;
-    // Mixes `other` in, weighted by other size / own size.
-    virtual void merge(const GeneticSpectrum& other, float weight) = 0;
-    // Same as addValue of toValue; fromValue is not used.
-    virtual void addMutantValue(float fromValue, float toValue, float weight) = 0;
-    virtual ~GeneticSpectrum() = default;
-
-    virtual void setMinValue(float value) { minValue_ = value; }
-    virtual void setMaxValue(float value) { maxValue_ = value; }
-    virtual void setTolerance(float value) { tolerance_ = value; }
-    virtual void setName(const std::string& name) { name_ = name; }
-    virtual void setType(int type) { type_ = type; }
-
-    virtual float getMinValue() const { return minValue_; }
-    virtual float getMaxValue() const { return maxValue_; }
-    // First value of highest frequency.
-    virtual float getDominantValue() const = 0;
-    virtual float getTolerance() const { return tolerance_; }
-    virtual std::string getName() const { return name_; }
-    virtual int getType() const { return type_; }
-
-    int getNumber() const { return number_; }
-    void setNumber(int number) { number_ = number; }
-
-protected:
-    std::string name_;
-    int type_;
-    float minValue_ = DEFAULT_MIN_VALUE;
-    float maxValue_ = DEFAULT_MAX_VALUE;
-    float tolerance_ = DEFAULT_TOLERANCE;
-    int number_;
-};
-
-// The allele spectrum as two parallel lists: values in ascending order (kept
-// apart by more than the tolerance) and the share of the population carrying
-// each, summing to 1. Every operation is a linear scan; insertions keep the
-// order, so nothing is ever re-sorted.
-class GeneticSpectrumVector : public GeneticSpectrum {
-public:
     // A monomorphic gene: one value with frequency 1.
     GeneticSpectrumVector(int number, float value, int type, const std::string& name);
     // Values must be ascending. Frequencies are scaled to sum 1 unless their
     // sum is exactly 0. Lists of unequal length are paired by position and
     // the unpaired tail is dropped with a warning on the error stream.
-    GeneticSpectrumVector(int number, std::vector<float> values, std::vector<float> frequencies, int type,
-                          const std::string& name);
-    // Copies keep the stored name as it is (no second "P").
+    GeneticSpectrumVector(int number, const std::vector<float>& values, const std::vector<float>& frequencies,
+                          int type, const std::string& name);
     // An empty gene, filled by a checkpoint.
-    GeneticSpectrumVector() : GeneticSpectrumVector(0, std::vector<float>{}, std::vector<float>{}, 0, "") {}
-    GeneticSpectrumVector(const GeneticSpectrumVector&) = default;
-    GeneticSpectrumVector& operator=(const GeneticSpectrumVector&) = default;
-    GeneticSpectrumVector(GeneticSpectrumVector&&) noexcept = default;
-    GeneticSpectrumVector& operator=(GeneticSpectrumVector&&) noexcept = default;
+    GeneticSpectrumVector() noexcept {}
+    // Copies keep the stored name as it is (no second "P").
+    GeneticSpectrumVector(const GeneticSpectrumVector& other);
+    GeneticSpectrumVector& operator=(const GeneticSpectrumVector& other);
+    GeneticSpectrumVector(GeneticSpectrumVector&& other) noexcept;
+    GeneticSpectrumVector& operator=(GeneticSpectrumVector&& other) noexcept;
+    ~GeneticSpectrumVector();
 
-    void addValue(float value, float weight, int flag = 0) override;
-    // `other` must be a GeneticSpectrumVector; any other kind leaves this
-    // spectrum unchanged.
-    void merge(const GeneticSpectrum& other, float weight) override;
-    void addMutantValue(float fromValue, float toValue, float weight) override;
-    ~GeneticSpectrumVector() override = default;
-    // 0 for a spectrum without values.
-    float getDominantValue() const override;
-    virtual int getValuesCount() const { return static_cast<int>(values_.size()); }
-
+    // Adds allele `value` carried by a share `weight` of the population,
+    // relative to the existing population. `flag` is accepted and ignored.
+    void addValue(float value, float weight, int flag = 0);
+    // Same as addValue of toValue; fromValue is not used.
+    void addMutantValue(float fromValue, float toValue, float weight);
     // Size-weighted mixture with `other`: a value's new frequency is
     // (own + weight * other) / (1 + weight). An infinite weight (the own
     // population is empty) yields the other spectrum, own-only values kept at
     // frequency 0; a weight that is not a number or equals -1 changes nothing.
     void merge(const GeneticSpectrumVector& other, float weight);
+
+    void setMinValue(float value) { minValue_ = value; }
+    void setMaxValue(float value) { maxValue_ = value; }
+    void setTolerance(float value) { tolerance_ = value; }
+    void setName(const std::string& name);
+    void setType(int type) { type_ = type; }
+    void setNumber(int number) { number_ = number; }
+
+    float getMinValue() const { return minValue_; }
+    float getMaxValue() const { return maxValue_; }
+    float getTolerance() const { return tolerance_; }
+    const std::string& getName() const;
+    int getType() const { return type_; }
+    int getNumber() const { return number_; }
+
+    // First value of highest frequency; 0 for a spectrum without values.
+    float getDominantValue() const;
+    int getValuesCount() const { return static_cast<int>(count_); }
 
     // fromTop == 1: the index-th largest value for 0 < index < count, else the
     // smallest. Otherwise: the value at 0-based position index when valid,
@@ -105,23 +84,64 @@ public:
     // reaches x; the largest value when none does. 0 without values.
     float sampleValue(float x) const;
 
-    const std::vector<float>& getValues() const { return values_; }
-    const std::vector<float>& getFrequencies() const { return frequencies_; }
+    std::span<const float> getValues() const { return {valueData(), count_}; }
+    std::span<const float> getFrequencies() const { return {frequencyData(), count_}; }
     // Direct access for the code that rewrites frequencies in place
-    // (selection, transport merges). Callers keep both lists the same length
-    // and the values ascending.
-    std::vector<float>& values() { return values_; }
-    std::vector<float>& frequencies() { return frequencies_; }
+    // (selection, transport merges).
+    std::span<float> frequencies() { return {frequencyData(), count_}; }
+    // Inserts an allele before position `position` (0..count); the caller
+    // keeps the values ascending.
+    void insertAllele(std::size_t position, float value, float frequency);
 
     // Replaces the spectrum by a single value with frequency 1.
     void makeMonomorphic(float value);
 
+    // The checkpoint form: name, type, bounds, tolerance, number, then the
+    // values and the frequencies as two lists.
     template <class Archive>
-    void serialize(Archive& archive) {
-        archive(name_, type_, minValue_, maxValue_, tolerance_, number_, values_, frequencies_);
+    void save(Archive& archive) const {
+        archive(getName(), type_, minValue_, maxValue_, tolerance_, number_,
+                std::vector<float>(valueData(), valueData() + count_),
+                std::vector<float>(frequencyData(), frequencyData() + count_));
+    }
+    template <class Archive>
+    void load(Archive& archive) {
+        std::string name;
+        std::vector<float> values;
+        std::vector<float> frequencies;
+        archive(name, type_, minValue_, maxValue_, tolerance_, number_, values, frequencies);
+        setName(name);
+        assignAlleles(values.data(), frequencies.data(), values.size() < frequencies.size() ? values.size()
+                                                                                             : frequencies.size());
     }
 
 private:
-    std::vector<float> values_;
-    std::vector<float> frequencies_;
+    bool onHeap() const { return capacity_ > INLINE_ALLELES; }
+    float* valueData() { return onHeap() ? heap_ : inline_; }
+    const float* valueData() const { return onHeap() ? heap_ : inline_; }
+    // The frequencies follow the values, a capacity further on.
+    float* frequencyData() { return valueData() + capacity_; }
+    const float* frequencyData() const { return valueData() + capacity_; }
+    // Room for at least `capacity` alleles, keeping the present ones.
+    void reserve(std::size_t capacity);
+    // Replaces the spectrum by `count` given alleles.
+    void assignAlleles(const float* values, const float* frequencies, std::size_t count);
+    // Moves the other gene's alleles here, leaving it without any.
+    void takeAlleles(GeneticSpectrumVector& other) noexcept;
+    // Back to the empty in-object storage.
+    void release() noexcept;
+
+    // Null for an empty name.
+    std::shared_ptr<const std::string> name_;
+    int type_ = 0;
+    int number_ = 0;
+    float minValue_ = DEFAULT_MIN_VALUE;
+    float maxValue_ = DEFAULT_MAX_VALUE;
+    float tolerance_ = DEFAULT_TOLERANCE;
+    std::uint32_t count_ = 0;
+    std::uint32_t capacity_ = INLINE_ALLELES;
+    union {
+        float inline_[2 * INLINE_ALLELES]{};
+        float* heap_;
+    };
 };

@@ -110,8 +110,8 @@ void GrowthProcessor::growSpectra(PolymorphPopulation& population, Scratch& work
         const GeneticSpectrumVector& gene = k < nCount_ ? genome.getGene(0, k) : genome.getGene(1, k - nCount_);
         work.offsets[k] = static_cast<int>(work.values.size());
         work.substrateOf[k] = gene.getNumber();
-        const std::vector<float>& values = gene.getValues();
-        const std::vector<float>& frequencies = gene.getFrequencies();
+        const std::span<const float> values = gene.getValues();
+        const std::span<const float> frequencies = gene.getFrequencies();
         const std::size_t count = std::min(values.size(), frequencies.size());
         work.values.insert(work.values.end(), values.begin(), values.begin() + count);
         work.frequencies.insert(work.frequencies.end(), frequencies.begin(), frequencies.begin() + count);
@@ -130,7 +130,7 @@ void GrowthProcessor::growSpectra(PolymorphPopulation& population, Scratch& work
     if (sum < kMinPopulationSize) return;
     for (int k = 0; k < genes; ++k) {
         GeneticSpectrumVector& gene = k < nCount_ ? genome.getGene(0, k) : genome.getGene(1, k - nCount_);
-        std::vector<float>& frequencies = gene.frequencies();
+        const std::span<float> frequencies = gene.frequencies();
         for (int a = 0; a < work.offsets[k + 1] - work.offsets[k]; ++a) {
             frequencies[a] = static_cast<float>(work.newSizes[work.offsets[k] + a] / sum);
         }

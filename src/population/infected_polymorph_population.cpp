@@ -58,8 +58,8 @@ void InfectedPolymorphPopulation::burst(double bursting) {
         // Each virulence value is released in proportion to its frequency
         // times the phages one organism carrying it releases.
         const GeneticSpectrumVector& first = phageGenes_.front();
-        const std::vector<float>& values = first.getValues();
-        const std::vector<float>& frequencies = first.getFrequencies();
+        const std::span<const float> values = first.getValues();
+        const std::span<const float> frequencies = first.getFrequencies();
         const std::size_t count = std::min(values.size(), frequencies.size());
         std::vector<float> released(count);
         double meanVirulence = 0;

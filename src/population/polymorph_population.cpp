@@ -259,8 +259,8 @@ void PolymorphPopulation::appendSubpopulation(const PopulationGenome&, double,
 
 void PolymorphPopulation::describeGene(std::ostream& out, const GeneticSpectrumVector& gene) {
     out << "\t# " << gene.getName();
-    const std::vector<float>& values = gene.getValues();
-    const std::vector<float>& frequencies = gene.getFrequencies();
+    const std::span<const float> values = gene.getValues();
+    const std::span<const float> frequencies = gene.getFrequencies();
     for (std::size_t k = 0; k < values.size() && k < frequencies.size(); ++k) {
         out << "\t(" << values[k] << ", " << frequencies[k] << ")";
     }

@@ -11,7 +11,7 @@ constexpr int kChemotaxisType = 5;
 
 // Frequency of exactly `value` in the gene, 0 when the gene lacks it.
 float frequencyOf(const GeneticSpectrumVector& gene, float value) {
-    const std::vector<float>& values = gene.getValues();
+    const std::span<const float> values = gene.getValues();
     for (std::size_t j = 0; j < values.size(); ++j) {
         if (values[j] == value) return gene.getFrequencies()[j];
     }
@@ -19,7 +19,7 @@ float frequencyOf(const GeneticSpectrumVector& gene, float value) {
 }
 
 bool holds(const GeneticSpectrumVector& gene, float value) {
-    const std::vector<float>& values = gene.getValues();
+    const std::span<const float> values = gene.getValues();
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
@@ -64,21 +64,18 @@ void normalise(GeneticSpectrumVector& gene) {
 } // namespace
 
 void insertWeightedValue(GeneticSpectrumVector& gene, float w, float q) {
-    std::vector<float>& values = gene.values();
-    std::vector<float>& frequencies = gene.frequencies();
+    const std::span<const float> values = gene.getValues();
     if (values.empty() || w > values.back()) {
-        values.push_back(w);
-        frequencies.push_back(q);
+        gene.insertAllele(values.size(), w, q);
         return;
     }
     for (std::size_t j = 0; j < values.size(); ++j) {
         if (values[j] == w) {
-            frequencies[j] += q;
+            gene.frequencies()[j] += q;
             return;
         }
         if (values[j] > w) {
-            values.insert(values.begin() + static_cast<std::ptrdiff_t>(j), w);
-            frequencies.insert(frequencies.begin() + static_cast<std::ptrdiff_t>(j), q);
+            gene.insertAllele(j, w, q);
             return;
         }
     }
@@ -93,10 +90,11 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& 
         GeneticSpectrumVector& gene = genome.getGene(type, g);
         if (gene.getValuesCount() < 2) continue;
 
-        scratch.oldFrequencies = gene.getFrequencies();
+        const std::span<const float> old = gene.getFrequencies();
+        scratch.oldFrequencies.assign(old.begin(), old.end());
         collectSources(store, records, type, g, scratch.sources);
-        const std::vector<float>& values = gene.getValues();
-        std::vector<float>& frequencies = gene.frequencies();
+        const std::span<const float> values = gene.getValues();
+        const std::span<float> frequencies = gene.frequencies();
         for (std::size_t j = 0; j < values.size(); ++j) {
             double arrived = 0;
             for (const SpectraMergeScratch::Source& source : scratch.sources) {
@@ -128,8 +126,8 @@ void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arriv
     if (genome.getGenesCount(kChemotaxisType) == 0) return;
     GeneticSpectrumVector& gene = genome.getGene(kChemotaxisType, 0);
     if (gene.getValuesCount() < 2) return;
-    const std::vector<float>& values = gene.getValues();
-    std::vector<float>& frequencies = gene.frequencies();
+    const std::span<const float> values = gene.getValues();
+    const std::span<float> frequencies = gene.frequencies();
     for (std::size_t j = 0; j < values.size(); ++j) {
         const double f = frequencies[j];
         frequencies[j] = static_cast<float>((arrived.get(values[j]) + f * before - left.get(values[j])) / after);

@@ -41,9 +41,30 @@ void SubstratesSet::nameSubstrates(const std::vector<std::string>& ns, const std
             names.push_back(name);
         }
     };
-    nameAll(nsCount, ns, "N", nsNames, nsIndexByName);
-    nameAll(ssCount, ss, "S", ssNames, ssIndexByName);
+    auto names = std::make_shared<Names>();
+    nameAll(nsCount, ns, "N", names->ns, names->nsIndex);
+    nameAll(ssCount, ss, "S", names->ss, names->ssIndex);
+    names_ = std::move(names);
 }
+
+namespace {
+
+const std::vector<std::string> kNoNames;
+
+int indexIn(const std::map<std::string, int>& byName, const std::string& name) {
+    const auto found = byName.find(name);
+    return found == byName.end() ? -1 : found->second;
+}
+
+} // namespace
+
+const std::vector<std::string>& SubstratesSet::nsNames() const { return names_ ? names_->ns : kNoNames; }
+
+const std::vector<std::string>& SubstratesSet::ssNames() const { return names_ ? names_->ss : kNoNames; }
+
+int SubstratesSet::nsIndexOf(const std::string& name) const { return names_ ? indexIn(names_->nsIndex, name) : -1; }
+
+int SubstratesSet::ssIndexOf(const std::string& name) const { return names_ ? indexIn(names_->ssIndex, name) : -1; }
 
 void SubstratesSet::addSSMolecules(int index, double molecules) {
     if (molecules < 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ inline constexpr float kVolumeUnitFactor = 0.001f;
 
 // The nonspecific (NS) and specific (SS) substrates of the model: names,
 // concentrations and the volume they are dissolved in. Copied by value into
-// every cell.
+// every cell; the names never change once made, so the copies share them.
 class SubstratesSet {
 public:
     SubstratesSet() = default;
@@ -30,17 +31,28 @@ public:
     void takeSSMolecules(int index, double molecules);
     void takeNSMolecules(int index, double molecules);
 
+    const std::vector<std::string>& nsNames() const;
+    const std::vector<std::string>& ssNames() const;
+    // Index of the substrate with this name, -1 when there is none.
+    int nsIndexOf(const std::string& name) const;
+    int ssIndexOf(const std::string& name) const;
+
     int nsCount = 0;
     int ssCount = 0;
-    std::map<std::string, int> nsIndexByName;
-    std::map<std::string, int> ssIndexByName;
-    std::vector<std::string> nsNames;
-    std::vector<std::string> ssNames;
     std::vector<float> nsConcentration;
     std::vector<float> ssConcentration;
     float volume = 0;
 
 private:
+    struct Names {
+        std::vector<std::string> ns;
+        std::vector<std::string> ss;
+        std::map<std::string, int> nsIndex;
+        std::map<std::string, int> ssIndex;
+    };
+    // Null until the substrates are named.
+    std::shared_ptr<const Names> names_;
+
     void nameSubstrates(const std::vector<std::string>& ns, const std::vector<std::string>& ss, int firstNumber);
     void take(float& concentration, double molecules) const;
 };

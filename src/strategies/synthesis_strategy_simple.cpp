@@ -11,8 +11,8 @@ namespace {
 // Spectra model: a P gene produces size * mean allele value * CPROD
 // molecules of its substrate.
 void produceFromGene(_PolymorphPopulation& population, const GeneticSpectrumVector& gene) {
-    const std::vector<float>& values = gene.getValues();
-    const std::vector<float>& frequencies = gene.getFrequencies();
+    const std::span<const float> values = gene.getValues();
+    const std::span<const float> frequencies = gene.getFrequencies();
     float mean = 0;
     for (std::size_t k = 0; k < values.size() && k < frequencies.size(); ++k) mean += values[k] * frequencies[k];
     population.setProduced(gene.getNumber(), population.getSize() * mean * population.getProductionRate());

@@ -25,7 +25,7 @@ TEST(SubstrateDeclarations, FivePiecesInAnyOrderCompleteTheSet) {
         OrvProcessor3D processor;
         processor.declareLines(pieces);
         ASSERT_EQ(processor.declarations.substrateFlags, 31);
-        EXPECT_EQ(processor.declarations.substrateSet.nsNames, (std::vector<std::string>{"N0", "N1"}));
+        EXPECT_EQ(processor.declarations.substrateSet.nsNames(), (std::vector<std::string>{"N0", "N1"}));
         EXPECT_EQ(processor.declarations.substrateSet.nsConcentration, (std::vector<float>{1.5f, 2.5f}));
         EXPECT_EQ(processor.declarations.substrateSet.ssConcentration, (std::vector<float>{0.3f}));
         EXPECT_EQ(processor.declarations.substrateSet.volume, 1.0f);
@@ -131,8 +131,8 @@ TEST(SubstratesBlock, NamesCountsAndDistributions) {
     ASSERT_EQ(processor.declarations.substrateFlags, 31);
     EXPECT_EQ(processor.declarations.nsCount, 2u);
     EXPECT_EQ(processor.declarations.ssCount, 1u);
-    EXPECT_EQ(processor.declarations.substrateSet.nsNames, (std::vector<std::string>{"glucose", "N2"}));
-    EXPECT_EQ(processor.declarations.substrateSet.ssNames, (std::vector<std::string>{"S1"}));
+    EXPECT_EQ(processor.declarations.substrateSet.nsNames(), (std::vector<std::string>{"glucose", "N2"}));
+    EXPECT_EQ(processor.declarations.substrateSet.ssNames(), (std::vector<std::string>{"S1"}));
     EXPECT_EQ(processor.declarations.nsConcentrations, (std::vector<float>{1.5f, 0}));
     EXPECT_EQ(processor.runParameters.nsInflow, (std::vector<float>{0.1f, 0}));
     EXPECT_EQ(processor.declarations.ssConcentrations, (std::vector<float>{0.2f}));
@@ -146,7 +146,7 @@ TEST(SubstratesBlock, VolumeAfterTheBlockDropsTheNames) {
     CaptureStderr err;
     processor.declareLines({"SUBSTRATES", "NSUB", "SUB_NAME = glucose", "END NSUB", "end substrates", "VOLUME = 1",
                             "NONSPECIFIC = 1", "SUBSTRATES_NS = 4"});
-    EXPECT_EQ(processor.declarations.substrateSet.nsNames, (std::vector<std::string>{"N0"}));
+    EXPECT_EQ(processor.declarations.substrateSet.nsNames(), (std::vector<std::string>{"N0"}));
     EXPECT_EQ(processor.declarations.substrateSet.nsConcentration, (std::vector<float>{4}));
     EXPECT_EQ(err.text(), "You can't use SUBSTRATES block and SUBSTRATES_NS instruction simultaneously!\n");
 }

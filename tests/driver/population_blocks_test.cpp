@@ -6,6 +6,7 @@
 #include "support/capture_stderr.h"
 
 #include <gtest/gtest.h>
+#include "support/allele_list.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(PopulationBlock, GenesNamesCoefficientsAndDistribution) {
     const GeneticSpectrumVector& gene = population.getGenome().getGene(0, 0);
     EXPECT_EQ(gene.getNumber(), 1);
     EXPECT_EQ(gene.getName(), "N1"); // substrates declared by lists are named from N0
-    EXPECT_EQ(gene.getValues(), (std::vector<float>{0.1f, 0.3f, 0.5f}));
+    EXPECT_EQ(listOf(gene.getValues()), (std::vector<float>{0.1f, 0.3f, 0.5f}));
     EXPECT_EQ(population.getGenome().getGenesCount(2), 1);
     EXPECT_EQ(processor.declarations.populationNames, (std::vector<std::string>{"wild type"}));
     EXPECT_EQ(processor.declarations.populationDistributions, (std::vector<std::string>{"user_defined: (1,1)=5;(2,1)=7"}));

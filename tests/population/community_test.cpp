@@ -12,6 +12,7 @@
 #include "population/population_fixtures.h"
 #include "space/environment.h"
 #include "support/capture_stderr.h"
+#include "support/allele_list.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(Community, SecondDeclarationOfAKnownIdentifierIsRefusedWithItsDiagnostic) {
                           id + " == " + id + " ? 1\n");
     ASSERT_EQ(registry.getPopulationCount(), 1);
     EXPECT_DOUBLE_EQ(registry.getPopulations()[0]->getSize(), 100);
-    EXPECT_EQ(registry.getPopulations()[0]->getGenome().getGene(0, 0).getValues(), Floats{1});
+    EXPECT_EQ(listOf(registry.getPopulations()[0]->getGenome().getGene(0, 0).getValues()), Floats{1});
 }
 
 TEST(Community, GenomeFormMakesANewPopulationOrMergesIntoTheKnownOne) {
@@ -63,8 +64,8 @@ TEST(Community, GenomeFormMakesANewPopulationOrMergesIntoTheKnownOne) {
     EXPECT_EQ(community.addNewPopulation(genome({gene(0, 0, {3})}), 100, model), 0);
     EXPECT_EQ(community.getPopulationCount(), 1);
     EXPECT_DOUBLE_EQ(made.getSize(), 400);
-    EXPECT_EQ(made.getGenome().getGene(0, 0).getValues(), (Floats{1, 3}));
-    EXPECT_EQ(made.getGenome().getGene(0, 0).getFrequencies(), (Floats{0.75f, 0.25f}));
+    EXPECT_EQ(listOf(made.getGenome().getGene(0, 0).getValues()), (Floats{1, 3}));
+    EXPECT_EQ(listOf(made.getGenome().getGene(0, 0).getFrequencies()), (Floats{0.75f, 0.25f}));
 
     EXPECT_EQ(community.addNewTemplate(1, 1, genome({gene(0, 0)}, {gene(0, 1)}), 5, model), 1);
     EXPECT_EQ(community.getPopulations()[1]->getGrowthProcessor(), nullptr);

@@ -91,23 +91,9 @@ TEST(GeneticSpectrumVector, MergeGivesTheSizeWeightedMixture) {
     }
 }
 
-class OtherKindOfGene : public GeneticSpectrum {
-public:
-    OtherKindOfGene() : GeneticSpectrum(0, 1, "other") {}
-    void addValue(float, float, int) override {}
-    void merge(const GeneticSpectrum&, float) override {}
-    void addMutantValue(float, float, float) override {}
-    float getDominantValue() const override { return 9; }
-};
-
-TEST(GeneticSpectrumVector, MergeWithItselfOrAnotherKindIsSafe) {
+TEST(GeneticSpectrumVector, MergeWithItselfIsSafe) {
     GeneticSpectrumVector gene = spectrum({1, 2}, {0.25f, 0.75f});
     gene.merge(gene, 1.0f);
-    expectSpectrum(gene, {1, 2}, {0.25f, 0.75f});
-
-    const OtherKindOfGene other;
-    GeneticSpectrum& asBase = gene;
-    asBase.merge(other, 1.0f);
     expectSpectrum(gene, {1, 2}, {0.25f, 0.75f});
 }
 
@@ -134,7 +120,7 @@ TEST(GeneticSpectrumVector, SampleValueWalksTheRunningSum) {
 
     // Frequencies that fall short of 1: a draw past their sum takes the largest value.
     GeneticSpectrumVector raw = spectrum({1, 2}, {1, 1});
-    raw.frequencies() = {0.3f, 0.3f};
+    for (float& f : raw.frequencies()) f = 0.3f;
     EXPECT_FLOAT_EQ(raw.sampleValue(0.9f), 2);
 }
 

@@ -10,6 +10,7 @@
 #include "population/population_fixtures.h"
 #include "space/environment.h"
 #include "support/capture_stderr.h"
+#include "support/allele_list.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(GrowthProcessor, PopulationBelowMinimumSizeDoesNotChange) {
     growOnce(population, 0);
     EXPECT_DOUBLE_EQ(population.getSize(), 9.5);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(population.getGenome().getGene(0, 0).getFrequencies(), (Floats{0.5f, 0.5f}));
+    EXPECT_EQ(listOf(population.getGenome().getGene(0, 0).getFrequencies()), (Floats{0.5f, 0.5f}));
 }
 
 TEST(GrowthProcessor, SelectionGivesEachAlleleItsShareOfTheNewSize) {
@@ -47,7 +48,7 @@ TEST(GrowthProcessor, SelectionGivesEachAlleleItsShareOfTheNewSize) {
     population.grow(0, 0, growth);
 
     EXPECT_DOUBLE_EQ(population.getSize(), 150);
-    const Floats& frequencies = population.getGenome().getGene(0, 0).getFrequencies();
+    const std::vector<float> frequencies = listOf(population.getGenome().getGene(0, 0).getFrequencies());
     EXPECT_FLOAT_EQ(frequencies[0], 1.0f / 3);
     EXPECT_FLOAT_EQ(frequencies[1], 2.0f / 3);
     EXPECT_DOUBLE_EQ(growth.nsCapacity, 4);
@@ -141,7 +142,7 @@ TEST(GrowthProcessor, TotalBelowMinimumSetsSizeButKeepsFrequencies) {
     useStrategy(population, [](double, const Floats& alleles) { return alleles[0] == 2 ? 3.0 : 1.0; });
     growOnce(population, 0);
     EXPECT_DOUBLE_EQ(population.getSize(), 4);
-    EXPECT_EQ(population.getGenome().getGene(0, 0).getFrequencies(), (Floats{0.5f, 0.5f}));
+    EXPECT_EQ(listOf(population.getGenome().getGene(0, 0).getFrequencies()), (Floats{0.5f, 0.5f}));
 }
 
 TEST(GrowthProcessor, PopulationWithOnlyProductionGenesGrowsAsOneGenotype) {

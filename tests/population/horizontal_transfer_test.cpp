@@ -13,6 +13,7 @@
 #include "population/phage_polymorph_population.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"
+#include "support/allele_list.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_F(TransferTest, ASingleGeneCarriesTheChosenAlleleAndItsTransferName) {
     for (PolymorphPopulation* made : {cell.getPopulations()[2], registry().getPopulations()[2]}) {
         const GeneticSpectrumVector* transferred = made->getGenome().findGene(1, 2);
         ASSERT_NE(transferred, nullptr);
-        EXPECT_EQ(transferred->getValues(), Floats{4});
+        EXPECT_EQ(listOf(transferred->getValues()), Floats{4});
         EXPECT_EQ(transferred->getName(), "Type 1, sub 3 (TRANSFERRED)");
         EXPECT_EQ(made->getGenome().getID().sMask, 0b101);
     }
@@ -64,9 +65,9 @@ TEST_F(TransferTest, SeveralGenesCarryTheDonorsDominantValues) {
     EXPECT_NE(outcome->event.find("(NS utilization - 0 genes, SS utilization - 1 genes, SS synthesis - 1 genes)"),
               std::string::npos);
     const PopulationGenome& made = model_.population(0, 2).getGenome();
-    EXPECT_EQ(made.findGene(1, 2)->getValues(), Floats{4});
+    EXPECT_EQ(listOf(made.findGene(1, 2)->getValues()), Floats{4});
     EXPECT_EQ(made.findGene(1, 2)->getName(), "Type 1, sub 3 mult_transf");
-    EXPECT_EQ(made.findGene(2, 0)->getValues(), Floats{6});
+    EXPECT_EQ(listOf(made.findGene(2, 0)->getValues()), Floats{6});
     EXPECT_EQ(made.findGene(2, 0)->getName(), "PType 2, sub 1 mult_transf");
 }
 
@@ -234,7 +235,7 @@ TEST_F(RandomTransferTest, TheAcceptorGivesAThousandthToTheNewKind) {
         EXPECT_DOUBLE_EQ(acceptor.getSize(), before - 0.001 * before);
         PolymorphPopulation& made = *cell_.getCommunity().getPopulations().back();
         EXPECT_DOUBLE_EQ(made.getSize(), 0.001 * before);
-        const Floats& values = made.getGenome().findGene(1, 1)->getValues();
+        const std::vector<float> values = listOf(made.getGenome().findGene(1, 1)->getValues());
         ASSERT_EQ(values.size(), 1u);
         EXPECT_TRUE(values[0] == 2 || values[0] == 3);
         EXPECT_EQ(registry_.getPopulations().back()->getGenome().getID(), made.getGenome().getID());

@@ -11,6 +11,7 @@
 #include "population/phage_polymorph_population.h"
 #include "population/population_fixtures.h"
 #include "space/environment.h"
+#include "support/allele_list.h"
 
 namespace {
 
@@ -127,8 +128,8 @@ TEST_F(InfectionTest, InfectedOrganismsOfAKnownKindAreMerged) {
     EXPECT_DOUBLE_EQ(infected->getSize(), 1050);
     EXPECT_DOUBLE_EQ(infected->getPhageLoad(), 400);
     EXPECT_FLOAT_EQ(infected->getLysisFraction(), (0.1f * 100 + 1 * 300) / 400.0f);
-    EXPECT_EQ(infected->getPhageGenes()[0].getValues(), (Floats{10, 20}));
-    EXPECT_EQ(infected->getPhageGenes()[0].getFrequencies(), (Floats{0.25f, 0.75f}));
+    EXPECT_EQ(listOf(infected->getPhageGenes()[0].getValues()), (Floats{10, 20}));
+    EXPECT_EQ(listOf(infected->getPhageGenes()[0].getFrequencies()), (Floats{0.25f, 0.75f}));
     EXPECT_EQ(community().getPopulationCount(), 2);
 }
 
@@ -150,11 +151,11 @@ TEST_F(InfectionTest, BurstReleasesPhagesInProportionToVirulence) {
     const GeneticSpectrumVector& releasedGene = released.getPhageGenes()[0];
     EXPECT_EQ(releasedGene.getNumber(), 3);
     EXPECT_EQ(releasedGene.getName(), "V");
-    EXPECT_EQ(releasedGene.getValues(), (Floats{10, 20}));
+    EXPECT_EQ(listOf(releasedGene.getValues()), (Floats{10, 20}));
     EXPECT_FLOAT_EQ(releasedGene.getFrequencies()[0], 1.0f / 3);
     EXPECT_FLOAT_EQ(releasedGene.getFrequencies()[1], 2.0f / 3);
     // The infected organisms keep the phages they carry.
-    EXPECT_EQ(infected.getPhageGenes()[0].getFrequencies(), (Floats{0.5f, 0.5f}));
+    EXPECT_EQ(listOf(infected.getPhageGenes()[0].getFrequencies()), (Floats{0.5f, 0.5f}));
 }
 
 TEST_F(InfectionTest, NoBurstOfFewerThanTenOrganisms) {

@@ -12,6 +12,7 @@
 #include "population/community.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"
+#include "support/allele_list.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ TEST(ReportMutation, MutatesTheGeneAndDescribesIt) {
     EXPECT_EQ(reportMutation(population, 1, 1, 0, 5, 0.25f),
               "Mutation: gene 1 (type 1) from 0 to 5 position were transfered 25%");
     const GeneticSpectrumVector& mutated = *population.getGenome().findGene(1, 1);
-    EXPECT_EQ(mutated.getValues(), (Floats{1, 5}));
-    EXPECT_EQ(mutated.getFrequencies(), (Floats{0.8f, 0.2f}));
+    EXPECT_EQ(listOf(mutated.getValues()), (Floats{1, 5}));
+    EXPECT_EQ(listOf(mutated.getFrequencies()), (Floats{0.8f, 0.2f}));
 
     // Within the tolerance of an existing value only its frequency rises.
     EXPECT_TRUE(reportMutation(population, 0, 0, 1, 1.005f, 1.0f).has_value());
-    EXPECT_EQ(population.getGenome().findGene(0, 0)->getValues(), Floats{1});
+    EXPECT_EQ(listOf(population.getGenome().findGene(0, 0)->getValues()), Floats{1});
 
     CaptureStderr err;
     EXPECT_EQ(reportMutation(population, 1, 3, 0, 5, 0.25f), std::nullopt);
@@ -100,7 +101,7 @@ TEST_F(RandomMutationTest, NothingToMutateMeansNoEvent) {
     PolymorphPopulation& few = declare(cell_, fixtures::genome({gene(0, 0)}, {gene(0, 1)}, {gene(0, 2)}), 9);
     RandomGenerator::useScriptSeed(2);
     for (int round = 0; round < 20; ++round) EXPECT_EQ(mutateAtRandom(cell_), std::nullopt);
-    for (int group = 0; group < 3; ++group) EXPECT_EQ(few.getGenome().getGene(group, 0).getValues(), Floats{1});
+    for (int group = 0; group < 3; ++group) EXPECT_EQ(listOf(few.getGenome().getGene(group, 0).getValues()), Floats{1});
 }
 
 } // namespace

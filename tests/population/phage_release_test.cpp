@@ -10,6 +10,7 @@
 #include "population/population_fixtures.h"
 #include "space/environment.h"
 #include "support/capture_stderr.h"
+#include "support/allele_list.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST_F(AddPhageTest, PutsPhagesIntoTheRegistryAndTheCellAndNamesThemAfterTheCell
         EXPECT_DOUBLE_EQ(phage.getSize(), 100);
         EXPECT_EQ(phage.getPhageType(), 1);
         EXPECT_EQ(phage.getPhageGenes()[0].getName(), "Cell: (1,2,1); Virus 2");
-        EXPECT_EQ(phage.getPhageGenes()[0].getValues(), std::vector<float>{15});
+        EXPECT_EQ(listOf(phage.getPhageGenes()[0].getValues()), std::vector<float>{15});
         EXPECT_EQ(phage.getGenome().getID().vMask, 2);
     }
     EXPECT_EQ(cell_.getCommunity().getPhagePopulations()[0]->getEnvironment(), &cell_);
@@ -48,8 +49,8 @@ TEST_F(AddPhageTest, TheSameTypeTwiceMergesWeightedBySize) {
         ASSERT_EQ(community->getPopulationCount(), 1);
         PhagePolymorphPopulation& phage = *community->getPhagePopulations()[0];
         EXPECT_DOUBLE_EQ(phage.getSize(), 400);
-        EXPECT_EQ(phage.getPhageGenes()[0].getValues(), (std::vector<float>{10, 20}));
-        EXPECT_EQ(phage.getPhageGenes()[0].getFrequencies(), (std::vector<float>{0.25f, 0.75f}));
+        EXPECT_EQ(listOf(phage.getPhageGenes()[0].getValues()), (std::vector<float>{10, 20}));
+        EXPECT_EQ(listOf(phage.getPhageGenes()[0].getFrequencies()), (std::vector<float>{0.25f, 0.75f}));
     }
 }
 

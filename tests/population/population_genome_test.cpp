@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/capture_stderr.h"
+#include "support/allele_list.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(PopulationGenome, AppendMixesSpectraBySize) {
     // Into an empty population the arriving spectrum is taken over.
     PopulationGenome empty = oneGene(1, 1.0f);
     empty.append(oneGene(1, 2.0f), 50, 0);
-    EXPECT_EQ(empty.getGene(0, 0).getFrequencies(), (Floats{0, 1}));
+    EXPECT_EQ(listOf(empty.getGene(0, 0).getFrequencies()), (Floats{0, 1}));
 }
 
 TEST(PopulationGenome, AppendRefusesADifferentIdentifier) {
@@ -103,8 +104,8 @@ TEST(PopulationGenome, AppendRefusesADifferentIdentifier) {
     CaptureStderr errors;
     own.append(other, 10, 10);
     EXPECT_EQ(errors.text(), "Can't append: genomes have different IDs (nothing is done)\n");
-    EXPECT_EQ(own.getGene(0, 0).getValues(), Floats{1.0f});
-    EXPECT_EQ(other.getGene(0, 0).getValues(), Floats{2.0f});
+    EXPECT_EQ(listOf(own.getGene(0, 0).getValues()), Floats{1.0f});
+    EXPECT_EQ(listOf(other.getGene(0, 0).getValues()), Floats{2.0f});
 }
 
 TEST(PopulationGenome, MutateGeneAddsTheValueOrReports) {
@@ -114,8 +115,8 @@ TEST(PopulationGenome, MutateGeneAddsTheValueOrReports) {
         EXPECT_TRUE(genome.mutateGene(1, 2, 1, 5, 0.25f));
         EXPECT_EQ(errors.text(), "");
     }
-    EXPECT_EQ(genome.findGene(1, 2)->getValues(), (Floats{1, 5}));
-    EXPECT_EQ(genome.findGene(1, 2)->getFrequencies(), (Floats{0.8f, 0.2f}));
+    EXPECT_EQ(listOf(genome.findGene(1, 2)->getValues()), (Floats{1, 5}));
+    EXPECT_EQ(listOf(genome.findGene(1, 2)->getFrequencies()), (Floats{0.8f, 0.2f}));
 
     CaptureStderr errors;
     EXPECT_FALSE(genome.mutateGene(4, 0, 1, 5, 0.25f));
@@ -189,7 +190,7 @@ TEST(PopulationGenome, AddGeneAppendsANamedGeneOrRefuses) {
         EXPECT_EQ(added.getNumber(), c.number);
         EXPECT_EQ(added.getType(), c.type);
         EXPECT_EQ(added.getName(), c.name);
-        EXPECT_EQ(added.getFrequencies(), (Floats{0.25f, 0.75f}));
+        EXPECT_EQ(listOf(added.getFrequencies()), (Floats{0.25f, 0.75f}));
     }
 }
 
@@ -227,8 +228,8 @@ TEST(PopulationGenome, AddGenesReportsAndTrimsWhatItCannotAdd) {
         EXPECT_EQ(added.getNumber(), a.number);
         EXPECT_EQ(added.getType(), a.type);
         EXPECT_EQ(added.getName(), a.name);
-        EXPECT_EQ(added.getValues(), Floats{a.value});
-        EXPECT_EQ(added.getFrequencies(), Floats{1});
+        EXPECT_EQ(listOf(added.getValues()), Floats{a.value});
+        EXPECT_EQ(listOf(added.getFrequencies()), Floats{1});
     }
     EXPECT_EQ(genome.getGenesCount(0), 3);
 }
@@ -298,9 +299,9 @@ TEST(PopulationGenome, MonomorphicCopyKeepsDominantValuesAndNames) {
     source.setID(infected);
 
     const PopulationGenome copy = source.monomorphicCopy();
-    EXPECT_EQ(copy.getGene(0, 0).getValues(), Floats{1});
-    EXPECT_EQ(copy.getGene(0, 0).getFrequencies(), Floats{1});
-    EXPECT_EQ(copy.getGene(2, 0).getValues(), Floats{2});
+    EXPECT_EQ(listOf(copy.getGene(0, 0).getValues()), Floats{1});
+    EXPECT_EQ(listOf(copy.getGene(0, 0).getFrequencies()), Floats{1});
+    EXPECT_EQ(listOf(copy.getGene(2, 0).getValues()), Floats{2});
     EXPECT_EQ(copy.getGene(2, 0).getName(), "PGlucose");
     EXPECT_EQ(copy.getGene(2, 0).getNumber(), 1);
     EXPECT_EQ(copy.getGene(2, 0).getType(), 2);

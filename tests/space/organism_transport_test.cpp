@@ -8,6 +8,7 @@
 #include "space/organism_transport.h"
 #include "space/population_model.h"
 #include "space/transport_buffers.h"
+#include "support/allele_list.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(OrganismTransport, MotilityKeepsTheChemotaxisAllelesOfTheMovers) {
     for (uint64_t x = 0; x < 2; ++x) {
         const GeneticSpectrumVector& gene =
             lattice->getCell(x, 0, 0)->getCommunity().getPopulations()[0]->getGenome().getGene(5, 0);
-        EXPECT_EQ(gene.getValues(), (std::vector<float>{1.0f, 2.0f})) << x;
+        EXPECT_EQ(listOf(gene.getValues()), (std::vector<float>{1.0f, 2.0f})) << x;
         EXPECT_NEAR(gene.getFrequencies()[0], 0.5f, 1e-6) << x;
         EXPECT_NEAR(gene.getFrequencies()[1], 0.5f, 1e-6) << x;
     }
@@ -178,7 +179,7 @@ TEST(OrganismTransport, TheFewestMoversBringTheirAllelesToAnImmobileNeighbour) {
         LatticeStepParameters parameters;
         parameters.flowX = 0.5f;
         step(*lattice, parameters);
-        const std::vector<float>& values = target.getGenome().getGene(0, 0).getValues();
+        const std::vector<float> values = listOf(target.getGenome().getGene(0, 0).getValues());
         EXPECT_EQ(std::find(values.begin(), values.end(), 2.0f) != values.end(), c.arrives) << c.size;
         EXPECT_DOUBLE_EQ(target.getSize(), c.arrives ? 1001 : 1000) << c.size;
     }

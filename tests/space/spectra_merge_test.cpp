@@ -6,6 +6,7 @@
 #include "population/population_genome.h"
 #include "space/spectra_merge.h"
 #include "space/transport_buffers.h"
+#include "support/allele_list.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(SpectraMerge, FoldsArrivingOrganismsIntoTheSpectra) {
         SpectraMergeScratch scratch;
         mergeSpectra(*genome, buffer, 0, 100, after, scratch);
         const GeneticSpectrumVector& gene = genome->getGene(c.type, 0);
-        EXPECT_EQ(gene.getValues(), c.expectedValues) << c.what;
+        EXPECT_EQ(listOf(gene.getValues()), c.expectedValues) << c.what;
         ASSERT_EQ(gene.getFrequencies().size(), c.expectedFrequencies.size()) << c.what;
         for (std::size_t j = 0; j < c.expectedFrequencies.size(); ++j)
             EXPECT_NEAR(gene.getFrequencies()[j], c.expectedFrequencies[j], 1e-6) << c.what << " " << j;
@@ -75,8 +76,8 @@ TEST(SpectraMerge, WeightedValuesGoInOrder) {
     insertWeightedValue(gene, 0.5f, 0.2f);
     insertWeightedValue(gene, 4, 0.3f);
     insertWeightedValue(gene, 3, 0.25f);
-    EXPECT_EQ(gene.getValues(), (Floats{0.5f, 1, 2, 3, 4}));
-    EXPECT_EQ(gene.getFrequencies(), (Floats{0.2f, 0.5f, 0.1f, 0.75f, 0.3f}));
+    EXPECT_EQ(listOf(gene.getValues()), (Floats{0.5f, 1, 2, 3, 4}));
+    EXPECT_EQ(listOf(gene.getFrequencies()), (Floats{0.2f, 0.5f, 0.1f, 0.75f, 0.3f}));
 }
 
 TEST(SpectraMerge, BuffersReadEmptyBeyondTheirSlotsAndStartAfreshWhenReused) {

@@ -8,14 +8,15 @@ namespace {
 
 TEST(SubstratesSet, NamesInBothConstructions) {
     SubstratesSet block(2, {1, 2}, 1, {3}, 10, {"", "glucose"}, {"acetate"});
-    EXPECT_EQ(block.nsNames, (std::vector<std::string>{"N1", "glucose"}));
-    EXPECT_EQ(block.ssNames, (std::vector<std::string>{"acetate"}));
-    EXPECT_EQ(block.nsIndexByName.at("glucose"), 1);
+    EXPECT_EQ(block.nsNames(), (std::vector<std::string>{"N1", "glucose"}));
+    EXPECT_EQ(block.ssNames(), (std::vector<std::string>{"acetate"}));
+    EXPECT_EQ(block.nsIndexOf("glucose"), 1);
+    EXPECT_EQ(block.ssIndexOf("glucose"), -1);
 
     SubstratesSet plain(2, {1, 2}, 2, {3, 4}, 10);
-    EXPECT_EQ(plain.nsNames, (std::vector<std::string>{"N0", "N1"}));
-    EXPECT_EQ(plain.ssNames, (std::vector<std::string>{"S0", "S1"}));
-    EXPECT_EQ(plain.ssIndexByName.at("S1"), 1);
+    EXPECT_EQ(plain.nsNames(), (std::vector<std::string>{"N0", "N1"}));
+    EXPECT_EQ(plain.ssNames(), (std::vector<std::string>{"S0", "S1"}));
+    EXPECT_EQ(plain.ssIndexOf("S1"), 1);
 }
 
 TEST(SubstratesSet, AddingMoleculesAndItsRefusals) {

@@ -9,6 +9,7 @@
 #include "population/genetics_model.h"
 #include "population/population_fixtures.h"
 #include "support/capture_stderr.h"
+#include "support/allele_list.h"
 
 namespace {
 
@@ -78,11 +79,11 @@ TEST_F(MutationCommandTest, MutatesTheCellPopulationAndTheRegistryTemplate) {
     EXPECT_EQ(err.text(), "Iter 7:\tCell: (1,1,1); Mutation: gene 1 (type 1) from 0 to 5 position were transfered 25%\n");
     for (PolymorphPopulation* population :
          {&model_.population(0, 0), model_.declaredCommunity.getPopulations()[0]}) {
-        EXPECT_EQ(sGene(*population, 1).getValues(), (Floats{1, 5}));
-        EXPECT_EQ(sGene(*population, 1).getFrequencies(), (Floats{0.8f, 0.2f}));
-        EXPECT_EQ(sGene(*population, 0).getValues(), Floats{1});
+        EXPECT_EQ(listOf(sGene(*population, 1).getValues()), (Floats{1, 5}));
+        EXPECT_EQ(listOf(sGene(*population, 1).getFrequencies()), (Floats{0.8f, 0.2f}));
+        EXPECT_EQ(listOf(sGene(*population, 0).getValues()), Floats{1});
     }
-    EXPECT_EQ(sGene(model_.population(1, 0), 1).getValues(), Floats{1}) << "other cells keep their spectra";
+    EXPECT_EQ(listOf(sGene(model_.population(1, 0), 1).getValues()), Floats{1}) << "other cells keep their spectra";
 }
 
 TEST_F(MutationCommandTest, RefusalsChangeNothing) {
@@ -111,7 +112,7 @@ TEST_F(MutationCommandTest, RefusalsChangeNothing) {
     }
     for (PolymorphPopulation* population :
          {&model_.population(0, 0), &model_.population(1, 0), model_.declaredCommunity.getPopulations()[0]})
-        for (int number : {0, 1}) EXPECT_EQ(sGene(*population, number).getValues(), Floats{1});
+        for (int number : {0, 1}) EXPECT_EQ(listOf(sGene(*population, number).getValues()), Floats{1});
 }
 
 TEST_F(MutationCommandTest, AKindTheCellLacksIsReported) {
