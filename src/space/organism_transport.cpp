@@ -186,9 +186,12 @@ void OrganismTransport::findMatches(Lattice3D& lattice, int threads) {
     const uint64_t cellCount = lattice.cellCount();
     matchOffset_.resize(cellCount + 1);
     for (uint64_t c = 0; c <= cellCount; ++c) matchOffset_[c] = identityOffset_[c] * kDirections;
-    matches_.assign(identityOffset_[cellCount] * kDirections, -1);
+    // Each cell clears its own share of the matches, on its own thread.
+    matches_.resize(identityOffset_[cellCount] * kDirections);
     missing_.assign(cellCount, 0);
     forEachCell(cellCount, threads, [&](uint64_t flat) {
+        std::fill(matches_.begin() + static_cast<std::ptrdiff_t>(matchOffset_[flat]),
+                  matches_.begin() + static_cast<std::ptrdiff_t>(matchOffset_[flat + 1]), -1);
         if (lattice.cellAt(flat) == nullptr) return;
         const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
         for (int direction = 1; direction <= kDirections; ++direction) {
