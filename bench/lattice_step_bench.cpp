@@ -45,6 +45,7 @@ class NoRecorder : public CellRecorder {
 public:
     void recordCell(uint64_t, uint64_t, uint64_t, const Environment&) override {}
     void recordSpectra(uint64_t, uint64_t, uint64_t, const Environment&) override {}
+    void recordLatticeSpectra(const Lattice3D&, int) override {}
 };
 
 PopulationTraits traits(double motility) {

@@ -72,61 +72,6 @@ void OrvHistory3D::recordCell(uint64_t x, uint64_t y, uint64_t z, const Environm
     cells_[flat(x, y, z)].record(cell);
 }
 
-void OrvHistory3D::recordSpectra(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
-    const std::size_t cellIndex = flat(x, y, z);
-    if (cellSpectra_.size() < cells_.size()) cellSpectra_.resize(cells_.size());
-    std::vector<CellSpectrumSeries>& perPopulation = cellSpectra_[cellIndex];
-    const auto& populations = cell.getCommunity().getPopulations();
-    if (perPopulation.size() < populations.size()) perPopulation.resize(populations.size());
-
-    // The lattice-wide spectra are kept by time: the step just recorded for
-    // this cell, whatever step the population's own record in the cell is at.
-    const std::size_t recorded = cells_[cellIndex].heldSteps();
-    const std::size_t globalStep = recorded == 0 ? 0 : recorded - 1;
-
-    for (std::size_t j = 0; j < populations.size(); ++j) {
-        PolymorphPopulation& population = *populations[j];
-        const GenotypeList& genotypes = population.getGenotypes();
-        std::array<std::size_t, PopulationGenome::GROUP_COUNT> groupSizes{};
-        std::size_t geneCount = 0;
-        if (!genotypes.empty()) {
-            for (int g = 0; g < PopulationGenome::GROUP_COUNT; ++g) {
-                groupSizes[g] = genotypes.front().alleles[g].size();
-                geneCount += groupSizes[g];
-            }
-        }
-        StepSpectra& cellStep = cellStep_;
-        cellStep.resize(geneCount);
-        for (AlleleList& list : cellStep) list.clear();
-
-        StepSpectra* global = nullptr;
-        const int v = registryIndexOf(population);
-        if (v >= 0) {
-            if (globalSpectra_.size() <= static_cast<std::size_t>(v)) globalSpectra_.resize(v + 1);
-            global = &globalSpectra_[v].stepAt(globalStep, geneCount);
-        }
-
-        for (const Genotype& genotype : genotypes) {
-            std::size_t offset = 0;
-            for (int g = 0; g < PopulationGenome::GROUP_COUNT; ++g) {
-                const std::vector<float>& values = genotype.alleles[g];
-                const std::size_t count = std::min(values.size(), groupSizes[g]);
-                for (std::size_t k = 0; k < count; ++k) {
-                    addAlleleWeight(cellStep[offset + k], values[k], genotype.size);
-                    if (global) addAlleleWeight((*global)[offset + k], values[k], genotype.size);
-                }
-                offset += groupSizes[g];
-            }
-        }
-
-        const double total = population.getSize();
-        for (AlleleList& list : cellStep) {
-            for (AlleleWeight& entry : list) entry.weight = total == 0 ? 0.0 : entry.weight / total;
-        }
-        perPopulation[j].append(cellStep);
-    }
-}
-
 void OrvHistory3D::addEvent(const std::string& text, long long iteration) {
     std::string line = "Iter " + std::to_string(iteration) + ":\t" + text;
     std::cerr << line << std::endl;

@@ -17,6 +17,7 @@
 #include "space/cell_recorder.h"
 
 class Environment;
+class Lattice3D;
 class NetcdfRunFile;
 class PolymorphPopulation;
 
@@ -45,6 +46,8 @@ public:
     // Allele spectra of the cell's populations for the step just recorded
     // (monomorph model).
     void recordSpectra(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) override;
+    // The same for every cell of the lattice, on up to `threads` threads.
+    void recordLatticeSpectra(const Lattice3D& lattice, int threads) override;
     // "Iter <iteration>:\t<text>", kept for "events.txt" and echoed to the
     // error stream.
     void addEvent(const std::string& text, long long iteration);
@@ -127,6 +130,20 @@ public:
 
 private:
     std::size_t flat(uint64_t x, uint64_t y, uint64_t z) const { return (x * sizeY_ + y) * sizeZ_ + z; }
+    // The spectra of the populations of one cell for the step just recorded,
+    // made in `scratch`; touches only that cell's series.
+    void recordCellSpectra(std::size_t cellIndex, const Environment& cell, StepSpectra& scratch);
+    // A population of a cell and the lattice-wide step of its registry entry
+    // that it adds to.
+    struct LatticeShare {
+        const PolymorphPopulation* population = nullptr;
+        std::size_t entry = 0;
+        std::size_t step = 0;
+        StepSpectra* spectra = nullptr;
+    };
+    // Makes (when missing) the lattice-wide step the population of the cell
+    // adds to and fills `share`; false for a population the registry lacks.
+    bool makeLatticeStep(std::size_t cellIndex, const PolymorphPopulation& population, LatticeShare& share);
     void writeEvents() const;
     void writePopulationCodes() const;
 
@@ -137,8 +154,12 @@ private:
     std::vector<long long> eventSteps_;
     // Per cell (x-major), per population position.
     std::vector<std::vector<CellSpectrumSeries>> cellSpectra_;
-    // The step a cell's population is recording, before it joins its series.
-    StepSpectra cellStep_;
+    // The step a cell's population is recording, before it joins its series;
+    // one per thread recording cells.
+    std::vector<StepSpectra> cellSteps_;
+    // Every population of the lattice that adds to a lattice-wide step, in
+    // cell order.
+    std::vector<LatticeShare> latticeShares_;
     // Per registry entry.
     std::vector<SpectrumSeries> globalSpectra_;
     PopulationTotals totals_;

@@ -194,13 +194,9 @@ void Lattice3D::postStep(CellRecorder& recorder, int threads) {
         for (int64_t flat = 0; flat < cells; ++flat) one(static_cast<uint64_t>(flat), *mergeScratch_[0]);
     }
 
-    // The spectra add up over the whole lattice: cell by cell, in order.
+    // The spectra add up over the whole lattice, in cell order.
     // Without a model (an unsupported type, which no lattice step accepts)
     // the spectra are recorded as for genotypes.
     const bool recordSpectra = populationModel_ == nullptr || populationModel_->recordsSpectra();
-    if (!recordSpectra) return;
-    for (uint64_t x = 0; x < nx_; ++x)
-        for (uint64_t y = 0; y < ny_; ++y)
-            for (uint64_t z = 0; z < nz_; ++z)
-                if (const Environment* cell = cells_[flatIndex(x, y, z)].get()) recorder.recordSpectra(x, y, z, *cell);
+    if (recordSpectra) recorder.recordLatticeSpectra(*this, threads);
 }

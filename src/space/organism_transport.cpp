@@ -186,14 +186,14 @@ void OrganismTransport::findMatches(Lattice3D& lattice, int threads) {
     const uint64_t cellCount = lattice.cellCount();
     matchOffset_.resize(cellCount + 1);
     for (uint64_t c = 0; c <= cellCount; ++c) matchOffset_[c] = identityOffset_[c] * kDirections;
-    // Each cell marks its own populations' entries, -1 first.
+    // Each cell clears its own share of the matches, on its own thread.
     matches_.resize(identityOffset_[cellCount] * kDirections);
     missing_.assign(cellCount, 0);
     forEachCell(cellCount, threads, [&](uint64_t flat) {
-        if (lattice.cellAt(flat) == nullptr) return;
-        const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
         std::fill(matches_.begin() + static_cast<std::ptrdiff_t>(matchOffset_[flat]),
                   matches_.begin() + static_cast<std::ptrdiff_t>(matchOffset_[flat + 1]), -1);
+        if (lattice.cellAt(flat) == nullptr) return;
+        const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
         for (int direction = 1; direction <= kDirections; ++direction) {
             const int64_t at = lattice.neighbourOf(flat, direction);
             if (at < 0 || lattice.cellAt(static_cast<uint64_t>(at)) == nullptr) continue;

@@ -136,6 +136,76 @@ TEST_F(MonomorphRun, GlobalSharesAreOfTheLatticeTotal) {
               "Al.values:\t1\t2\n0\t0\t0\n1\t0\t1\n");
 }
 
+// The whole lattice recorded at once, on several threads, holds the same
+// spectra as the cells recorded one by one in cell order: the same lists in
+// the same order, and lattice-wide sums made in the same order. Sizes far
+// apart make a sum taken in another order come out different.
+TEST_F(MonomorphFiles, LatticeSpectraOnThreadsAreThoseOfTheCellsInOrder) {
+    SmallModel model{2, 1, 3, 2e-3f, kGenotypeModel};
+    model.declare("Alpha", genome({gene(0, 0, {1}, {1}, "a"), gene(1, 0, {1}, {1}, "b")}, {gene(0, 1, {4}, {1}, "c")}),
+                  1);
+    model.declare("Beta", genome({gene(0, 0, {1}, {1}, "d")}), 1);
+    for (uint64_t x = 0; x < 2; ++x)
+        for (uint64_t z = 0; z < 3; ++z) model.build(x, 0, z, {1, 1}, 1, 1);
+    // Alpha's genotypes differ from cell to cell, one new value per cell.
+    const double sizes[] = {1e17, 3, 5, -1e17, 7, 0.1};
+    for (int c = 0; c < 6; ++c) {
+        const auto& populations = model.cell(c / 3, 0, c % 3).getCommunity().getPopulations();
+        const float v = static_cast<float>(c);
+        populations[0]->getGenotypes() = {{sizes[c], {{{1, v}, {4}, {}, {}, {}}}},
+                                          {sizes[5 - c], {{{v, 2}, {v + 10}, {}, {}, {}}}}};
+        populations[0]->setSize(10);
+        populations[1]->getGenotypes() = {{sizes[c], {{{v / 2}, {}, {}, {}, {}}}}};
+        populations[1]->setSize(1);
+    }
+    const auto record = [&](OrvHistory3D& history, int threads) {
+        for (uint64_t c = 0; c < 6; ++c) history.recordCell(c / 3, 0, c % 3, model.cell(c / 3, 0, c % 3));
+        if (threads == 0) {
+            for (uint64_t c = 0; c < 6; ++c) history.recordSpectra(c / 3, 0, c % 3, model.cell(c / 3, 0, c % 3));
+        } else {
+            history.recordLatticeSpectra(model.lattice, threads);
+        }
+    };
+    const auto same = [](const AlleleList& a, const AlleleList& b, const std::string& where) {
+        ASSERT_EQ(a.size(), b.size()) << where;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].value, b[k].value) << where << " entry " << k;
+            EXPECT_EQ(a[k].weight, b[k].weight) << where << " entry " << k;
+        }
+    };
+    OrvHistory3D one(2, 1, 3, HistorySources{model.lattice, model.registry, model.names, model.substrates, 2e-3f});
+    record(one, 0);
+    record(one, 0);
+    for (int threads : {1, 2, 3}) {
+        OrvHistory3D many(2, 1, 3, HistorySources{model.lattice, model.registry, model.names, model.substrates, 2e-3f});
+        record(many, threads);
+        record(many, threads);
+        const std::string run = std::to_string(threads) + " threads";
+        AlleleList scratch, other;
+        for (std::size_t entry = 0; entry < 2; ++entry) {
+            ASSERT_NE(many.globalSpectrum(entry), nullptr) << run;
+            ASSERT_EQ(many.globalSpectrum(entry)->heldSteps(), 2u) << run;
+            for (std::size_t step = 0; step < 2; ++step)
+                for (std::size_t g = 0; g < 3; ++g)
+                    same(many.globalSpectrum(entry)->gene(step, g, scratch),
+                         one.globalSpectrum(entry)->gene(step, g, other),
+                         run + " entry " + std::to_string(entry) + " gene " + std::to_string(g));
+        }
+        for (uint64_t c = 0; c < 6; ++c)
+            for (std::size_t position = 0; position < 2; ++position)
+                for (std::size_t g = 0; g < 3; ++g)
+                    same(many.cellSpectrum(c / 3, 0, c % 3, position)->gene(1, g, scratch),
+                         one.cellSpectrum(c / 3, 0, c % 3, position)->gene(1, g, other),
+                         run + " cell " + std::to_string(c) + " gene " + std::to_string(g));
+    }
+    // The lattice-wide list of Alpha's first gene sums the cells in order.
+    const AlleleList& first = one.globalSpectrum(0)->step(0)[0];
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front().value, 1);
+    // Cell 1 adds its second genotype's 7 right after its first's 3.
+    EXPECT_EQ(first.front().weight, (((((1e17 + 3) + 7) + 5) + -1e17) + 7) + 0.1);
+}
+
 TEST_F(MonomorphRun, MissingTablesAreMadeFromTheCurrentSpectrum) {
     const std::string cellAlpha = "statistics/monomorph_concentration/1.1.1.monomorphConcentrationPop1_g.txt";
     std::filesystem::remove(cellAlpha);

@@ -23,6 +23,10 @@ class CountingRecorder : public CellRecorder {
 public:
     void recordCell(uint64_t, uint64_t, uint64_t, const Environment&) override { ++cells; }
     void recordSpectra(uint64_t, uint64_t, uint64_t, const Environment&) override { ++spectra; }
+    void recordLatticeSpectra(const Lattice3D& lattice, int) override {
+        for (uint64_t at = 0; at < lattice.cellCount(); ++at)
+            if (lattice.cellAt(at) != nullptr) ++spectra;
+    }
     int cells = 0;
     int spectra = 0;
 };
