@@ -234,26 +234,25 @@ void OrvProcessor3D::buildCells() {
     std::vector<double> sizes;
     std::vector<std::unique_ptr<Environment>> built;
     const auto valuesOf = [&](uint64_t i, uint64_t order) {
-        const auto [x, y, z] = positionOf(order);
+        const std::array<uint64_t, 3> position = positionOf(order);
+        const uint64_t x = position[0], y = position[1], z = position[2];
         float* cellConcentrations = concentrations.data() + i * stride;
-        for (std::size_t k = 0; k < nsCount; ++k) {
-            const float declared = declaredSubstrates.nsConcentration[k];
-            const float concentration =
-                distributedValue<float>(declarations.nsDistributions[k], declared, declared,
-                                        gradientValue(x, y, z, 'N', static_cast<int>(k)), entriesOf(nsEntries, k),
-                                        &CellValueEntry::value, x, y, z);
-            requireCellAmount(concentration, 'N', k, x, y, z);
-            cellConcentrations[k] = concentration;
-        }
-        for (std::size_t k = 0; k < ssCount; ++k) {
-            const float declared = declaredSubstrates.ssConcentration[k];
-            const float concentration =
-                distributedValue<float>(declarations.ssDistributions[k], declared, declared,
-                                        gradientValue(x, y, z, 'S', static_cast<int>(k)), entriesOf(ssEntries, k),
-                                        &CellValueEntry::value, x, y, z);
-            requireCellAmount(concentration, 'S', k, x, y, z);
-            cellConcentrations[nsCount + k] = concentration;
-        }
+        // The N substrates first, then the S ones, each in declaration order.
+        const auto substrates = [&](char kind, std::size_t count, const auto& declared, const auto& distributions,
+                                    const std::vector<CellValueEntries>& entries, float* into) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const float concentration =
+                    distributedValue<float>(distributions[k], declared[k], declared[k],
+                                            gradientValue(x, y, z, kind, static_cast<int>(k)), entriesOf(entries, k),
+                                            &CellValueEntry::value, x, y, z);
+                requireCellAmount(concentration, kind, k, x, y, z);
+                into[k] = concentration;
+            }
+        };
+        substrates('N', nsCount, declaredSubstrates.nsConcentration, declarations.nsDistributions, nsEntries,
+                   cellConcentrations);
+        substrates('S', ssCount, declaredSubstrates.ssConcentration, declarations.ssDistributions, ssEntries,
+                   cellConcentrations + nsCount);
         for (std::size_t k = 0; k < populationCount; ++k) {
             const double declared = declaredCommunity.getPopulations()[k]->getSize();
             const double size =
