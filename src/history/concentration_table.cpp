@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
 #include "history/number_text.h"
@@ -68,9 +67,18 @@ bool knownValue(const std::vector<float>& known, float value) {
     return false;
 }
 
-void rewrite(const std::string& path, const std::string& text) {
+// The first line of a text, without its line end.
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Writes the whole table; what the run knows of it follows what reached the
+// file.
+void rewrite(const std::string& path, const std::string& text, KnownHeaders& known) {
     StatisticsFile file(path, StatisticsFile::Mode::Replace);
     file.write(text);
+    if (file.close())
+        known.remember(path, firstLine(text));
+    else
+        known.forget(path);
 }
 
 // The header line of a table of these alleles.
@@ -83,27 +91,87 @@ std::string headerLine(const AlleleList& entries) {
 
 // A table that is not there yet has no old content to keep whole: it is
 // written in place, without the temporary name and the rename.
-void writeNew(const std::string& path, const AlleleList& entries) {
+void writeNew(const std::string& path, const AlleleList& entries, KnownHeaders& known) {
     StatisticsFile file(path, StatisticsFile::Mode::Truncate);
-    file.write(headerLine(entries));
+    const std::string text = headerLine(entries);
+    file.write(text);
+    if (file.close())
+        known.remember(path, firstLine(text));
+    else
+        known.forget(path);
 }
 
 } // namespace
 
-void create(const std::string& path, const AlleleList& entries) { rewrite(path, headerLine(entries)); }
+KnownHeaders::Table* KnownHeaders::entry(const std::string& path) {
+    for (Table& table : tables_) {
+        if (table.path == path) return &table;
+    }
+    return nullptr;
+}
 
-bool readHeader(const std::string& path, std::vector<float>& values) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (!in.is_open() || !std::getline(in, line) || !isHeader(line)) return false;
-    values = headerValues(line);
+const std::vector<float>* KnownHeaders::find(const std::string& path) const {
+    for (const Table& table : tables_) {
+        if (table.path == path) return table.known ? &table.values : nullptr;
+    }
+    return nullptr;
+}
+
+bool KnownHeaders::absent(const std::string& path) const {
+    if (!everyTable_) return false;
+    for (const Table& table : tables_) {
+        if (table.path == path) return false;
+    }
     return true;
 }
 
-void widen(const std::string& path, const AlleleList& current) {
+void KnownHeaders::remember(const std::string& path, const std::string& headerLine) {
+    // The values as a later read of the file would give them, not as they
+    // were before printing.
+    Table* table = entry(path);
+    if (table == nullptr) table = &tables_.emplace_back(Table{path, {}, false});
+    table->values = headerValues(headerLine);
+    table->known = true;
+}
+
+void KnownHeaders::forget(const std::string& path) {
+    Table* table = entry(path);
+    if (table == nullptr) table = &tables_.emplace_back(Table{path, {}, false});
+    table->values.clear();
+    table->known = false;
+}
+
+void create(const std::string& path, const AlleleList& entries, KnownHeaders& known) {
+    rewrite(path, headerLine(entries), known);
+}
+
+bool readHeader(const std::string& path, KnownHeaders& known, std::vector<float>& values) {
+    if (const std::vector<float>* header = known.find(path)) {
+        values = *header;
+        return true;
+    }
+    if (known.absent(path)) return false;
     std::string content;
-    if (!readWholeFile(path, content)) {
-        writeNew(path, current);
+    if (!readWholeFile(path, content)) return false;
+    // The first line counts even without its line end.
+    const std::string line = firstLine(content);
+    if (!isHeader(line)) return false;
+    values = headerValues(line);
+    if (!content.empty() && content.back() == '\n') known.remember(path, line);
+    return true;
+}
+
+void widen(const std::string& path, const AlleleList& current, KnownHeaders& known) {
+    if (const std::vector<float>* header = known.find(path)) {
+        // A known table ends with a whole line: it changes only when a
+        // value is new.
+        bool changes = false;
+        for (const AlleleWeight& entry : current) changes = changes || !knownValue(*header, entry.value);
+        if (!changes) return;
+    }
+    std::string content;
+    if (known.absent(path) || !readWholeFile(path, content)) {
+        writeNew(path, current, known);
         return;
     }
     const std::vector<std::string> lines = completeLines(content);
@@ -115,17 +183,21 @@ void widen(const std::string& path, const AlleleList& current) {
         text += '\n';
         const std::size_t first = !lines.empty() && lines.front().empty() ? 1 : 0;
         for (std::size_t i = first; i < lines.size(); ++i) text += lines[i] + '\n';
-        rewrite(path, text);
+        rewrite(path, text, known);
         return;
     }
 
-    const std::vector<float> known = headerValues(lines.front());
+    const std::vector<float> header = headerValues(lines.front());
     std::vector<float> added;
     for (const AlleleWeight& entry : current) {
-        if (!knownValue(known, entry.value)) added.push_back(entry.value);
+        if (!knownValue(header, entry.value)) added.push_back(entry.value);
     }
     const bool partialLastLine = !content.empty() && content.back() != '\n';
-    if (added.empty() && !partialLastLine) return; // the rewrite would change nothing
+    if (added.empty() && !partialLastLine) {
+        // The rewrite would change nothing.
+        known.remember(path, lines.front());
+        return;
+    }
 
     text.reserve(content.size() + lines.size() * 2 * added.size() + 16 * added.size());
     text += lines.front();
@@ -136,7 +208,7 @@ void widen(const std::string& path, const AlleleList& current) {
         for (std::size_t k = 0; k < added.size(); ++k) text += "\t0";
         text += '\n';
     }
-    rewrite(path, text);
+    rewrite(path, text, known);
 }
 
 bool printsAlike(double share, double stored) {

@@ -72,13 +72,14 @@ void forEachPopulationOf(const OrvHistory3D& history, std::size_t c, Visit&& vis
 // first given one from the last held spectrum. `divisorOf(s)` scales step s.
 template <class Series, class Divisor>
 void appendHeldSteps(const OrvHistory3D& history, const std::string& path, const Series* series,
-                     std::size_t geneIndex, std::vector<float>& header, std::string& text, Divisor&& divisorOf) {
+                     std::size_t geneIndex, concentration_table::KnownHeaders& known, std::vector<float>& header,
+                     std::string& text, Divisor&& divisorOf) {
     AlleleList scratch;
     const std::size_t held = series ? series->heldSteps() : 0;
     if (held == 0) return;
-    if (!concentration_table::readHeader(path, header)) {
-        concentration_table::widen(path, lastSpectrum(series, geneIndex, scratch));
-        if (!concentration_table::readHeader(path, header)) return; // reported when written
+    if (!concentration_table::readHeader(path, known, header)) {
+        concentration_table::widen(path, lastSpectrum(series, geneIndex, scratch), known);
+        if (!concentration_table::readHeader(path, known, header)) return; // reported when written
     }
     const long long first = history.currentStep() - static_cast<long long>(held);
     text.clear();
@@ -87,6 +88,7 @@ void appendHeldSteps(const OrvHistory3D& history, const std::string& path, const
                                         geneSpectrum(series, s, geneIndex, scratch), divisorOf(s));
     StatisticsFile file(path, StatisticsFile::Mode::Append);
     file.write(text);
+    if (!file.close()) known.forget(path);
 }
 
 } // namespace
@@ -114,7 +116,8 @@ void initCellConcentrations(OrvHistory3D& history, uint64_t x, uint64_t y, uint6
         const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
         for (const GeneTable& gene : geneTables(population))
             concentration_table::create(cellConcentrationPath(x, y, z, j, gene.name),
-                                        geneSpectrum(series, 0, gene.geneIndex, scratch));
+                                        geneSpectrum(series, 0, gene.geneIndex, scratch),
+                                        history.cellTableHeaders(x, y, z));
     }
 }
 
@@ -127,7 +130,7 @@ void initGlobalConcentrations(OrvHistory3D& history) {
         const SpectrumSeries* series = history.globalSpectrum(v);
         for (const GeneTable& gene : geneTables(population))
             concentration_table::create(globalConcentrationPath(v, gene.name),
-                                        geneSpectrum(series, 0, gene.geneIndex, scratch));
+                                        geneSpectrum(series, 0, gene.geneIndex, scratch), history.globalTableHeaders());
     }
 }
 
@@ -145,13 +148,15 @@ void widenCellConcentrations(OrvHistory3D& history) {
             const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
             for (const GeneTable& gene : geneTables(population))
                 concentration_table::widen(cellConcentrationPath(x, y, z, j, gene.name),
-                                           lastSpectrum(series, gene.geneIndex, scratch));
+                                           lastSpectrum(series, gene.geneIndex, scratch),
+                                           history.cellTableHeaders(x, y, z));
             mark = genotypeCount;
         });
     });
 }
 
 void writeCellConcentrations(OrvHistory3D& history) {
+    history.reserveCellRefreshMarks();
     writeCellFiles(history.cellCount(), history.threads(), [&history](std::size_t c) {
         // Kept from one cell (and one swap) to the next on each thread.
         thread_local std::vector<float> header;
@@ -161,7 +166,7 @@ void writeCellConcentrations(OrvHistory3D& history) {
             const CellSpectrumSeries* series = history.cellSpectrum(x, y, z, j);
             for (const GeneTable& gene : geneTables(population))
                 appendHeldSteps(history, cellConcentrationPath(x, y, z, j, gene.name), series, gene.geneIndex,
-                                header, text, [](std::size_t) { return 1.0; });
+                                history.cellTableHeaders(x, y, z), header, text, [](std::size_t) { return 1.0; });
         });
     });
 }
@@ -175,7 +180,7 @@ void widenGlobalConcentrations(OrvHistory3D& history) {
         const SpectrumSeries* series = history.globalSpectrum(v);
         for (const GeneTable& gene : geneTables(population))
             concentration_table::widen(globalConcentrationPath(v, gene.name),
-                                       lastSpectrum(series, gene.geneIndex, scratch));
+                                       lastSpectrum(series, gene.geneIndex, scratch), history.globalTableHeaders());
     }
 }
 
@@ -191,7 +196,8 @@ void writeGlobalConcentrations(OrvHistory3D& history) {
         // that is shorter covers the last of them.
         const std::size_t firstRow = totals.rows() > held ? totals.rows() - held : 0;
         for (const GeneTable& gene : geneTables(*registry[v]))
-            appendHeldSteps(history, globalConcentrationPath(v, gene.name), series, gene.geneIndex, header, text,
+            appendHeldSteps(history, globalConcentrationPath(v, gene.name), series, gene.geneIndex,
+                            history.globalTableHeaders(), header, text,
                             [&totals, firstRow, v](std::size_t s) { return totals.at(firstRow + s, v); });
     }
     history.clearSpectra();

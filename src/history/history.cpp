@@ -53,6 +53,7 @@ OrvHistory3D::OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const
                            const HistoryOutput& output)
     : sizeX_(sizeX), sizeY_(sizeY), sizeZ_(sizeZ), sources_(sources), cells_(sizeX * sizeY * sizeZ),
       threads_(output.threads > 1 ? output.threads : 1) {
+    globalTableHeaders_.knowsEveryTable(true);
     createDirectoryOrStop(statistics_paths::kSpectraDirectory);
     if (output.format == OutputFormat::Text) createDirectoryOrStop(statistics_paths::kBiographyDirectory);
     createDirectoryOrStop(statistics_paths::kGlobalSpectraDirectory);
@@ -190,6 +191,15 @@ int OrvHistory3D::registryIndexOf(const PolymorphPopulation& population) {
 
 void OrvHistory3D::reserveCellRefreshMarks() {
     if (cellRefreshMarks_.size() < cells_.size()) cellRefreshMarks_.resize(cells_.size());
+    if (cellTableHeaders_.size() < cells_.size()) {
+        cellTableHeaders_.resize(cells_.size());
+        for (concentration_table::KnownHeaders& cell : cellTableHeaders_) cell.knowsEveryTable(tablesOfThisRun_);
+    }
+}
+
+concentration_table::KnownHeaders& OrvHistory3D::cellTableHeaders(uint64_t x, uint64_t y, uint64_t z) {
+    if (cellTableHeaders_.size() < cells_.size()) reserveCellRefreshMarks();
+    return cellTableHeaders_[flat(x, y, z)];
 }
 
 unsigned& OrvHistory3D::cellRefreshMark(uint64_t x, uint64_t y, uint64_t z, std::size_t position) {
@@ -206,6 +216,10 @@ void OrvHistory3D::save(CheckpointWriter& archive) const {
 
 void OrvHistory3D::load(CheckpointReader& archive) {
     archive(cells_, events_, eventSteps_, cellSpectra_, globalSpectra_, totals_, step_, cellRefreshMarks_);
+    // The tables on disk are what the checkpointed run left there.
+    tablesOfThisRun_ = false;
+    cellTableHeaders_.clear();
+    globalTableHeaders_ = {};
     if (netcdf_) netcdf_->load(archive);
     registryLookup_.invalidate();
 }

@@ -10,6 +10,7 @@
 #include "core/checkpoint_archive.h"
 #include "history/allele_spectra.h"
 #include "history/cell_history.h"
+#include "history/concentration_table.h"
 #include "history/history_output.h"
 #include "history/history_sources.h"
 #include "history/population_totals.h"
@@ -115,9 +116,16 @@ public:
     // concentration tables were last created or widened; 0 for a population
     // that has none yet.
     unsigned& cellRefreshMark(uint64_t x, uint64_t y, uint64_t z, std::size_t position);
-    // Room for the marks of every cell, made before the cells' files are
-    // written on several threads (each then touches only its own cell's).
+    // Room for the marks and the known table headers of every cell, made
+    // before the cells' files are written on several threads (each then
+    // touches only its own cell's).
     void reserveCellRefreshMarks();
+    // The concentration table headers of a cell, and of the lattice, as the
+    // run last wrote or read them; never part of a checkpoint, so that a
+    // resumed run reads its tables from disk. A run started afresh begins
+    // with no tables on disk.
+    concentration_table::KnownHeaders& cellTableHeaders(uint64_t x, uint64_t y, uint64_t z);
+    concentration_table::KnownHeaders& globalTableHeaders() { return globalTableHeaders_; }
 
     // What the history holds since its last swap and what it carries from
     // one swap to the next, for a checkpoint (with how much of run.nc is
@@ -167,6 +175,11 @@ private:
     long long step_ = 0;
     // Per cell (x-major), per population position.
     std::vector<std::vector<unsigned>> cellRefreshMarks_;
+    // Per cell (x-major). Until a checkpoint is loaded, every table on disk
+    // is one this run wrote: the earlier run's outputs are gone.
+    bool tablesOfThisRun_ = true;
+    std::vector<concentration_table::KnownHeaders> cellTableHeaders_;
+    concentration_table::KnownHeaders globalTableHeaders_;
     bool quiet_ = false;
     int threads_ = 1;
     // Cells given to initialiseCell, whose files startCellFiles empties.

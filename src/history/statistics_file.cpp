@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <system_error>
 
 namespace {
@@ -61,98 +60,158 @@ std::optional<UnwritableOutput> firstUnwritable() { return firstFailure(); }
 
 void resetStatisticsWarnings() { firstFailure().reset(); }
 
-void StatisticsFile::File::keep(bool failed) {
-    if (failed && error_ == 0) error_ = errno != 0 ? errno : EIO;
-}
+namespace {
 
-StatisticsFile::File::int_type StatisticsFile::File::overflow(int_type c) {
-    errno = 0;
-    const int_type result = std::filebuf::overflow(c);
-    keep(traits_type::eq_int_type(result, traits_type::eof()));
-    return result;
-}
+// Room of the buffer that gathers what is printed into a file's stream.
+constexpr std::size_t kGatherBytes = 1 << 16;
 
-std::streamsize StatisticsFile::File::xsputn(const char_type* text, std::streamsize count) {
-    errno = 0;
-    const std::streamsize written = std::filebuf::xsputn(text, count);
-    keep(written < count);
-    return written;
-}
+// New files get the permissions a program's files usually get, less the
+// user's mask.
+constexpr mode_t kNewFileMode = 0666;
 
-int StatisticsFile::File::sync() {
-    errno = 0;
-    const int result = std::filebuf::sync();
-    keep(result != 0);
-    return result;
-}
+// For calls whose failure changes nothing: a file that cannot even be cut
+// back keeps its partial line, and the run stops on the failure recorded
+// before all the same.
+void ignoreResult(int) {}
+
+} // namespace
 
 StatisticsFile::StatisticsFile(std::string path, Mode mode)
-    : path_(std::move(path)), writtenPath_(mode == Mode::Replace ? path_ + ".tmp" : path_),
-      replace_(mode == Mode::Replace) {
-    errno = 0;
-    buffer_.open(writtenPath_, mode == Mode::Append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
-    int openError = errno;
-    open_ = buffer_.is_open();
-    if (open_) {
-        // An appended file starts at its end: where the file is opened is
-        // the length a failed block cuts it back to. Asking the open file
-        // spares a second walk of the path.
-        if (mode == Mode::Append) {
-            const auto end = buffer_.pubseekoff(0, std::ios::end, std::ios::out);
-            if (end != std::streampos(std::streamoff(-1))) lengthAtOpening_ = static_cast<off_t>(std::streamoff(end));
-        }
-        return;
-    }
-    if (openError == 0) {
-        // The stream does not always leave the system's reason behind: ask
-        // the system directly.
-        const int descriptor = ::open(writtenPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (descriptor < 0) openError = errno;
-        else ::close(descriptor);
-    }
-    recordUnwritable(path_, systemReason(openError));
+    : path_(std::move(path)), writtenPath_(mode == Mode::Replace ? path_ + ".tmp" : path_), mode_(mode) {
+    // A file that is emptied or replaced is so even when nothing is written
+    // to it; an appended one waits for its first bytes.
+    if (mode_ != Mode::Append) openFile();
 }
 
 StatisticsFile::~StatisticsFile() { close(); }
 
-void StatisticsFile::write(const std::string& text) {
-    errno = 0;
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out_.good() && writeError_ == 0) writeError_ = errno;
+bool StatisticsFile::openFile() {
+    if (mode_ == Mode::Append) {
+        // Most appended files are there already. Opening them without asking
+        // for a creation spares the lock on their directory that a creation
+        // takes, which threads writing the files of one directory would
+        // otherwise queue for.
+        descriptor_ = ::open(writtenPath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (descriptor_ < 0 && errno == ENOENT)
+            descriptor_ = ::open(writtenPath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
+    } else {
+        descriptor_ = ::open(writtenPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+    }
+    if (descriptor_ >= 0) return true;
+    fail(errno);
+    return false;
 }
 
-void StatisticsFile::close() {
-    if (!open_) return;
-    open_ = false;
-    errno = 0;
-    out_.flush();
-    const bool flushed = out_.good();
-    const int flushError = errno;
-    errno = 0;
-    const bool closed = buffer_.close() != nullptr;
-    const int closeError = errno;
-    if (flushed && closed) {
-        if (!replace_ || ::rename(writtenPath_.c_str(), path_.c_str()) == 0) return;
-        const int renameError = errno;
-        ::unlink(writtenPath_.c_str());
-        recordUnwritable(path_, systemReason(renameError));
-        return;
+bool StatisticsFile::send(const char* data, std::size_t size) {
+    if (failed_ || closed_) return false;
+    if (size == 0) return true;
+    if (descriptor_ < 0 && !openFile()) return false;
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor_, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            fail(written < 0 ? errno : 0);
+            return false;
+        }
+        sent_ += written;
+        data += written;
+        size -= static_cast<std::size_t>(written);
     }
-    int error = buffer_.error() != 0 ? buffer_.error() : writeError_;
-    if (error == 0) error = flushError != 0 ? flushError : closeError;
+    return true;
+}
+
+void StatisticsFile::fail(int error) {
+    if (failed_) return;
+    failed_ = true;
     if (error == 0) error = likelyWriteError(path_);
     recordUnwritable(path_, systemReason(error));
-    // A replacement that failed leaves the old file as it was.
-    if (replace_) {
+    if (descriptor_ < 0) return;
+    if (mode_ == Mode::Replace) {
+        // A replacement that failed leaves the old file as it was.
+        ::close(descriptor_);
         ::unlink(writtenPath_.c_str());
-        return;
+    } else {
+        // Whatever part of this block reached the file goes again: the file
+        // ends with the last line that was whole before.
+        struct stat status {};
+        if (::fstat(descriptor_, &status) == 0) ignoreResult(::ftruncate(descriptor_, lengthAtOpening(status.st_size)));
+        ::close(descriptor_);
     }
-    // Whatever part of this block reached the file goes again: the file ends
-    // with the last line that was whole before.
-    if (::truncate(path_.c_str(), lengthAtOpening_) != 0) {
-        // A file that cannot even be cut back keeps its partial line; the run
-        // stops on the failure recorded above all the same.
+    descriptor_ = -1;
+}
+
+void StatisticsFile::write(std::string_view text) {
+    if (!gather_.drain()) return;
+    send(text.data(), text.size());
+}
+
+bool StatisticsFile::close() {
+    if (closed_) return !failed_;
+    gather_.drain();
+    closed_ = true;
+    if (descriptor_ < 0) return !failed_;
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0 && errno != EINTR) {
+        const int error = errno;
+        failed_ = true;
+        recordUnwritable(path_, systemReason(error));
+        if (mode_ == Mode::Replace) {
+            ::unlink(writtenPath_.c_str());
+        } else {
+            struct stat status {};
+            if (::stat(writtenPath_.c_str(), &status) == 0)
+                ignoreResult(::truncate(writtenPath_.c_str(), lengthAtOpening(status.st_size)));
+        }
+        return false;
     }
+    if (mode_ != Mode::Replace || ::rename(writtenPath_.c_str(), path_.c_str()) == 0) return true;
+    const int renameError = errno;
+    ::unlink(writtenPath_.c_str());
+    failed_ = true;
+    recordUnwritable(path_, systemReason(renameError));
+    return false;
+}
+
+bool StatisticsFile::Gather::drain() {
+    const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
+    if (pending == 0) return true;
+    setp(buffer_.get(), buffer_.get() + kGatherBytes);
+    return file_.send(buffer_.get(), pending);
+}
+
+StatisticsFile::Gather::int_type StatisticsFile::Gather::overflow(int_type c) {
+    if (!buffer_) {
+        buffer_ = std::make_unique<char[]>(kGatherBytes);
+        setp(buffer_.get(), buffer_.get() + kGatherBytes);
+    } else if (!drain()) {
+        return traits_type::eof();
+    }
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+}
+
+std::streamsize StatisticsFile::Gather::xsputn(const char_type* text, std::streamsize count) {
+    const auto size = static_cast<std::size_t>(count);
+    const auto room = static_cast<std::size_t>(epptr() - pptr());
+    if (size <= room) {
+        std::memcpy(pptr(), text, size);
+        pbump(static_cast<int>(count));
+        return count;
+    }
+    // A piece larger than the room left: what is gathered goes first, then
+    // the piece is gathered, or sent at once when it would fill the buffer.
+    if (!drain()) return 0;
+    if (size >= kGatherBytes) return file_.send(text, size) ? count : 0;
+    if (!buffer_) {
+        buffer_ = std::make_unique<char[]>(kGatherBytes);
+        setp(buffer_.get(), buffer_.get() + kGatherBytes);
+    }
+    std::memcpy(pptr(), text, size);
+    pbump(static_cast<int>(count));
+    return count;
 }
 
 bool ensureStatisticsDirectory(const std::string& path) {
@@ -166,10 +225,34 @@ bool ensureStatisticsDirectory(const std::string& path) {
 void truncateStatisticsFile(const std::string& path) { StatisticsFile(path, StatisticsFile::Mode::Truncate); }
 
 bool readWholeFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    text.clear();
+    // A regular file is read in one go, as long as its size says (the run
+    // is its only writer); anything else is read on to its end. A file that
+    // opens but cannot be read counts as empty.
+    struct stat status {};
+    const bool sized = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    if (sized) {
+        text.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t have = 0;
+        while (have < text.size()) {
+            const ssize_t got = ::read(descriptor, text.data() + have, text.size() - have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            have += static_cast<std::size_t>(got);
+        }
+        text.resize(have);
+        ::close(descriptor);
+        return true;
+    }
+    char chunk[1 << 14];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(descriptor);
     return true;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <fstream>
+#include <memory>
 #include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 // One statistics file opened for writing. A file that cannot be opened or
@@ -15,6 +18,12 @@
 // A file that is rewritten whole at every swap (Replace) is written under a
 // temporary name and renamed over the old one when it is closed, so that a
 // run ended at any moment leaves either the old file or the new one.
+//
+// The swaps open hundreds of thousands of these files, so each costs as few
+// calls to the system as it can: a block handed to write() goes to the file
+// in one write, text printed into stream() is gathered and goes in large
+// pieces, and an appended file is opened only once there is something to
+// append.
 class StatisticsFile {
 public:
     enum class Mode { Truncate, Append, Replace };
@@ -25,41 +34,52 @@ public:
     StatisticsFile(const StatisticsFile&) = delete;
     StatisticsFile& operator=(const StatisticsFile&) = delete;
 
-    bool isOpen() const { return open_; }
+    // False once the file could not be opened or written.
+    bool isOpen() const { return !failed_ && !closed_; }
     std::ostream& stream() { return out_; }
-    void write(const std::string& text);
-    // Flushes and closes; a failed write is recorded like a failed open, and
-    // the file is cut back to its length at opening.
-    void close();
+    void write(std::string_view text);
+    // Writes what the stream still holds and closes; a failed write is
+    // recorded like a failed open, and the file is cut back to its length at
+    // opening. True when the file holds everything written to it.
+    bool close();
 
 private:
-    // A file buffer that keeps the system's reason of its first failed
-    // write: writers use the stream directly, and by the time the file is
-    // closed the error number has long been overwritten.
-    class File : public std::filebuf {
+    // Gathers what is printed into the stream, and hands it to the file when
+    // its buffer is full and when the file is closed.
+    class Gather : public std::streambuf {
     public:
-        int error() const { return error_; }
+        explicit Gather(StatisticsFile& file) : file_(file) {}
+        bool drain();
 
     protected:
         int_type overflow(int_type c) override;
         std::streamsize xsputn(const char_type* text, std::streamsize count) override;
-        int sync() override;
+        int sync() override { return drain() ? 0 : -1; }
 
     private:
-        void keep(bool failed);
-        int error_ = 0;
+        StatisticsFile& file_;
+        std::unique_ptr<char[]> buffer_;
     };
+
+    bool openFile();
+    // Writes every byte, or records the first failure and cuts the file back.
+    bool send(const char* data, std::size_t size);
+    void fail(int error);
+    // The length the file had when it was opened: what it holds now less
+    // what this object put there.
+    off_t lengthAtOpening(off_t lengthNow) const { return lengthNow >= sent_ ? lengthNow - sent_ : 0; }
 
     std::string path_;
     // Where the bytes go: the path itself, or its temporary name (Replace).
     std::string writtenPath_;
-    File buffer_;
-    std::ostream out_{&buffer_};
-    off_t lengthAtOpening_ = 0;
-    // The system's reason for the first failed write, taken at once.
-    int writeError_ = 0;
-    bool open_ = false;
-    bool replace_ = false;
+    Mode mode_;
+    int descriptor_ = -1;
+    // Bytes this object has put in the file, a partial write's included.
+    off_t sent_ = 0;
+    bool failed_ = false;
+    bool closed_ = false;
+    Gather gather_{*this};
+    std::ostream out_{&gather_};
 };
 
 // A statistics file or directory that could not be written, with the

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/checkpoint_types.h"
 #include "history/allele_spectra.h"
 #include "history/concentration_table.h"
 #include "history/monomorph_population_writer.h"
@@ -206,7 +207,18 @@ TEST_F(MonomorphFiles, LatticeSpectraOnThreadsAreThoseOfTheCellsInOrder) {
     EXPECT_EQ(first.front().weight, (((((1e17 + 3) + 7) + 5) + -1e17) + 7) + 0.1);
 }
 
+// The run keeps the headers of the tables it wrote, but a run resumed from a
+// checkpoint reads them from disk: there a table may be missing or empty.
 TEST_F(MonomorphRun, MissingTablesAreMadeFromTheCurrentSpectrum) {
+    std::stringstream checkpoint;
+    {
+        CheckpointWriter archive(checkpoint);
+        model.history->save(archive);
+    }
+    {
+        CheckpointReader archive(checkpoint);
+        model.history->load(archive);
+    }
     const std::string cellAlpha = "statistics/monomorph_concentration/1.1.1.monomorphConcentrationPop1_g.txt";
     std::filesystem::remove(cellAlpha);
     write("statistics/global_monomorph_concentration/monomorphConcentrationPop1_g.txt", "");
@@ -235,12 +247,52 @@ TEST(ConcentrationTable, WideningCases) {
     for (const auto& c : cases) {
         const std::string path = (dir / "table.txt").string();
         std::ofstream(path, std::ios::binary) << c.before;
-        concentration_table::widen(path, current);
+        concentration_table::KnownHeaders known;
+        concentration_table::widen(path, current, known);
         std::ifstream in(path, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         EXPECT_EQ(text.str(), c.after) << c.name;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// What the run remembers of a table's header is what a read of the file
+// would give, and a table it has not seen end with a whole line is read again.
+TEST(ConcentrationTable, KnownHeadersReadAsTheFile) {
+    const auto dir = std::filesystem::temp_directory_path() / ("microcosm-known-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "table.txt").string();
+    const auto fromDisk = [&path] {
+        concentration_table::KnownHeaders fresh;
+        std::vector<float> values;
+        EXPECT_TRUE(concentration_table::readHeader(path, fresh, values));
+        return values;
+    };
+    const auto remembered = [&path](concentration_table::KnownHeaders& known) {
+        std::vector<float> values;
+        EXPECT_TRUE(concentration_table::readHeader(path, known, values));
+        return values;
+    };
+
+    // 0.1234567 prints as 0.123457, which reads back as another float.
+    concentration_table::KnownHeaders known;
+    concentration_table::create(path, {{0.1234567f, 1}}, known);
+    EXPECT_EQ(remembered(known), fromDisk());
+    concentration_table::widen(path, {{0.1234567f, 1}, {2, 1}}, known);
+    EXPECT_EQ(remembered(known), fromDisk());
+    EXPECT_EQ(fromDisk().size(), 2u);
+
+    // Met first with a partial line at its end: the header is read, and the
+    // next widening still drops the partial line.
+    std::ofstream(path, std::ios::binary) << "Al.values:\t1\n0\t1\n1\t0.";
+    concentration_table::KnownHeaders later;
+    EXPECT_EQ(remembered(later), std::vector<float>{1});
+    concentration_table::widen(path, {{1, 1}}, later);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "Al.values:\t1\n0\t1\n");
     std::filesystem::remove_all(dir);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -171,6 +174,82 @@ TEST_F(WholeFiles, AFailedWriteThroughTheStreamKeepsTheSystemsReason) {
     ASSERT_TRUE(lost.has_value());
     EXPECT_EQ(lost->path, "/dev/full");
     EXPECT_EQ(lost->reason, "No space left on device");
+}
+
+// Files may grow to `bytes` while one lives; a write past that fails with
+// "File too large", after writing what still fits.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(WholeFiles, AFailedBlockIsCutBackToTheFileAtOpening) {
+    // Each block is too long for the limit: its first bytes fit, the rest
+    // fails, and the file is left as it was before the block.
+    struct Case {
+        const char* name;
+        StatisticsFile::Mode mode;
+        bool throughStream; // printed into the stream in pieces, else one write()
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"appended block", StatisticsFile::Mode::Append, false, "old line\n"},
+        {"appended stream", StatisticsFile::Mode::Append, true, "old line\n"},
+        {"emptied file", StatisticsFile::Mode::Truncate, false, ""},
+        {"emptied file through the stream", StatisticsFile::Mode::Truncate, true, ""},
+    };
+    // Larger than the stream's buffer, so that some of it reaches the file
+    // before the failure.
+    const std::string line(99, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetStatisticsWarnings();
+        write("table.txt", "old line\n");
+        {
+            const FileSizeLimit limit(100000);
+            StatisticsFile file("table.txt", c.mode);
+            if (c.throughStream) {
+                for (int i = 0; i < 2000; ++i) file.stream() << line << '\n';
+            } else {
+                file.write(std::string(2000 * 100, 'y'));
+            }
+            EXPECT_FALSE(file.close());
+        }
+        EXPECT_EQ(read("table.txt"), c.expected);
+        ASSERT_TRUE(firstUnwritable().has_value());
+        EXPECT_EQ(firstUnwritable()->path, "table.txt");
+        EXPECT_EQ(firstUnwritable()->reason, "File too large");
+    }
+}
+
+TEST_F(WholeFiles, AnAppendOfNothingLeavesTheFileAlone) {
+    // Not created when missing, not reported when it could not be written.
+    { StatisticsFile("missing.txt", StatisticsFile::Mode::Append).write(""); }
+    EXPECT_FALSE(std::filesystem::exists("missing.txt"));
+    std::filesystem::create_directory("taken.txt");
+    { StatisticsFile("taken.txt", StatisticsFile::Mode::Append).write(""); }
+    EXPECT_FALSE(firstUnwritable().has_value());
+
+    { StatisticsFile("missing.txt", StatisticsFile::Mode::Append).write("1\n"); }
+    { StatisticsFile("missing.txt", StatisticsFile::Mode::Append).write("2\n"); }
+    EXPECT_EQ(read("missing.txt"), "1\n2\n");
+    { StatisticsFile("taken.txt", StatisticsFile::Mode::Append).write("1\n"); }
+    ASSERT_TRUE(firstUnwritable().has_value());
+    EXPECT_EQ(firstUnwritable()->reason, "Is a directory");
 }
 
 TEST_F(WholeFiles, AReplacementAppearsWholeOrNotAtAll) {
