@@ -194,6 +194,7 @@ StatisticsFile::Gather::int_type StatisticsFile::Gather::overflow(int_type c) {
 }
 
 std::streamsize StatisticsFile::Gather::xsputn(const char_type* text, std::streamsize count) {
+    if (count <= 0) return 0;
     const auto size = static_cast<std::size_t>(count);
     const auto room = static_cast<std::size_t>(epptr() - pptr());
     if (size <= room) {

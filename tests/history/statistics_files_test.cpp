@@ -239,6 +239,7 @@ TEST_F(WholeFiles, AFailedBlockIsCutBackToTheFileAtOpening) {
 TEST_F(WholeFiles, AnAppendOfNothingLeavesTheFileAlone) {
     // Not created when missing, not reported when it could not be written.
     { StatisticsFile("missing.txt", StatisticsFile::Mode::Append).write(""); }
+    { StatisticsFile("missing.txt", StatisticsFile::Mode::Append).stream() << std::string(); }
     EXPECT_FALSE(std::filesystem::exists("missing.txt"));
     std::filesystem::create_directory("taken.txt");
     { StatisticsFile("taken.txt", StatisticsFile::Mode::Append).write(""); }
