@@ -43,8 +43,7 @@ Community::Community(const ModelParameters& parameters) : parameters_(&parameter
 
 Community::Community(const Community& registry, const std::vector<double>& sizes)
     : parameters_(registry.parameters_), genomeIndex_(registry.genomeIndex_) {
-    owned_.reserve(registry.owned_.size());
-    populations_.reserve(registry.owned_.size());
+    populations_.reserve(registry.populations_.size());
     for (std::size_t i = 0; i < registry.populations_.size(); ++i) {
         const double size = i < sizes.size() ? sizes[i] : 0.0;
         std::unique_ptr<PolymorphPopulation> copy = copyOfKind(*registry.populations_[i], size);
@@ -52,12 +51,16 @@ Community::Community(const Community& registry, const std::vector<double>& sizes
             infected_.push_back(static_cast<InfectedPolymorphPopulation*>(copy.get()));
         if (copy->getKind() == PhagePolymorphPopulation::KIND)
             phages_.push_back(static_cast<PhagePolymorphPopulation*>(copy.get()));
-        populations_.push_back(copy.get());
-        owned_.push_back(std::move(copy));
+        populations_.push_back(copy.release());
     }
 }
 
-Community::~Community() = default;
+Community::~Community() { clearPopulations(); }
+
+void Community::clearPopulations() {
+    for (PolymorphPopulation* population : populations_) delete population;
+    populations_.clear();
+}
 
 PolymorphPopulation* Community::append(std::unique_ptr<PolymorphPopulation> population, const GenomeID& id) {
     PolymorphPopulation* added = population.get();
@@ -67,8 +70,7 @@ PolymorphPopulation* Community::append(std::unique_ptr<PolymorphPopulation> popu
         infected_.push_back(static_cast<InfectedPolymorphPopulation*>(added));
     if (added->getKind() == PhagePolymorphPopulation::KIND)
         phages_.push_back(static_cast<PhagePolymorphPopulation*>(added));
-    populations_.push_back(added);
-    owned_.push_back(std::move(population));
+    populations_.push_back(population.release());
     genomeIndex_.insert_or_assign(id, index);
     return added;
 }
@@ -257,8 +259,7 @@ void Community::save(CheckpointWriter& archive,
 }
 
 void Community::load(CheckpointReader& archive, const std::function<Environment*(int64_t)>& cellAt) {
-    owned_.clear();
-    populations_.clear();
+    clearPopulations();
     infected_.clear();
     phages_.clear();
     uint64_t count = 0;
@@ -283,8 +284,7 @@ void Community::load(CheckpointReader& archive, const std::function<Environment*
         if (kind == InfectedPolymorphPopulation::KIND)
             infected_.push_back(static_cast<InfectedPolymorphPopulation*>(loaded));
         if (kind == PhagePolymorphPopulation::KIND) phages_.push_back(static_cast<PhagePolymorphPopulation*>(loaded));
-        populations_.push_back(loaded);
-        owned_.push_back(std::move(population));
+        populations_.push_back(population.release());
     }
     archive(genomeIndex_);
 }

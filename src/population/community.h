@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/model_parameters.h"
 #include "population/genetic_spectrum.h"
 #include "population/genome_id.h"
+#include "population/genome_index.h"
 #include "population/infection.h"
 #include "population/population_genome.h"
 
@@ -77,7 +77,7 @@ public:
     const std::vector<PolymorphPopulation*>& getPopulations() const { return populations_; }
     const std::vector<InfectedPolymorphPopulation*>& getInfectedPopulations() const { return infected_; }
     const std::vector<PhagePolymorphPopulation*>& getPhagePopulations() const { return phages_; }
-    const std::map<GenomeID, int>& getGenomeIndex() const { return genomeIndex_; }
+    const GenomeIndex& getGenomeIndex() const { return genomeIndex_; }
     int getPopulationCount() const { return static_cast<int>(populations_.size()); }
     // Organisms in the community: every population except the free phages.
     double getTotalSize() const;
@@ -106,16 +106,18 @@ public:
     void load(CheckpointReader& archive, const std::function<Environment*(int64_t)>& cellAt);
 
 private:
+    // Deletes every population.
+    void clearPopulations();
     // Appends an owned population: index, lists, identifier entry.
     PolymorphPopulation* append(std::unique_ptr<PolymorphPopulation> population, const GenomeID& id);
     int addOrMerge(const PopulationGenome& genome, double size, const PolymorphPopulation& model, bool asTemplate,
                    int nsCount, int ssCount);
 
     const ModelParameters* parameters_;
-    std::vector<std::unique_ptr<PolymorphPopulation>> owned_;
-    // The same objects as owned_, in the same order.
+    // Owned: deleted by the destructor and by load(). One list of plain
+    // pointers rather than a second one of owners, since every cell has one.
     std::vector<PolymorphPopulation*> populations_;
-    std::map<GenomeID, int> genomeIndex_;
+    GenomeIndex genomeIndex_;
     std::vector<InfectedPolymorphPopulation*> infected_;
     std::vector<PhagePolymorphPopulation*> phages_;
     Environment* environment_ = nullptr;

@@ -36,6 +36,13 @@ struct GrowthProcessor::Scratch {
     std::vector<double> prefixProducts;  // products of the chosen frequencies of genes 0..k-1
     std::vector<int> slot;               // flat index of each gene's chosen allele
     std::vector<double> accumulator;     // new size of each gene's chosen allele so far
+    // The growth in progress: the population, its size at the start and its
+    // N, S and P gene counts.
+    PolymorphPopulation* population = nullptr;
+    double startSize = 0;
+    int nCount = 0;
+    int sCount = 0;
+    int pCount = 0;
 };
 
 GrowthProcessor::Scratch& GrowthProcessor::scratch() {
@@ -70,15 +77,16 @@ void GrowthProcessor::growStep(PolymorphPopulation& population, int step, Growth
 
     growth.nsCapacity = population.getNSCapacity();
     if (bound_ != nullptr) bound_->beginGrowth(growth);
-    population_ = &population;
-    startSize_ = population.getSize();
+    Scratch& work = scratch();
+    work.population = &population;
+    work.startSize = population.getSize();
     const PopulationGenome& genome = population.getGenome();
-    nCount_ = genome.getGenesCount(0);
-    sCount_ = genome.getGenesCount(1);
-    pCount_ = genome.getGenesCount(2);
+    work.nCount = genome.getGenesCount(0);
+    work.sCount = genome.getGenesCount(1);
+    work.pCount = genome.getGenesCount(2);
 
     if (parameters_->spectraModel()) {
-        growSpectra(population, scratch());
+        growSpectra(population, work);
         return;
     }
     if (!scheduleLoaded_ && step == 1) {
@@ -86,7 +94,11 @@ void GrowthProcessor::growStep(PolymorphPopulation& population, int step, Growth
         scheduleLoaded_ = true;
     }
     applyMutationSchedule(population, step);
-    growGenotypes(population, scratch());
+    growGenotypes(population, work);
+}
+
+bool GrowthProcessor::shareable() const {
+    return parameters_->spectraModel() && bound_ != nullptr && !bound_->keepsState();
 }
 
 void GrowthProcessor::fillUptakes(PolymorphPopulation& population, Scratch& work) {
@@ -97,7 +109,8 @@ void GrowthProcessor::fillUptakes(PolymorphPopulation& population, Scratch& work
 void GrowthProcessor::growSpectra(PolymorphPopulation& population, Scratch& work) {
     fillUptakes(population, work);
     PopulationGenome& genome = population.getGenome();
-    const int genes = nCount_ + sCount_;
+    const int nCount = work.nCount;
+    const int genes = nCount + work.sCount;
 
     // Flatten the N genes, then the S genes: values, frequencies and the
     // organisms that will carry each allele after the step.
@@ -107,7 +120,7 @@ void GrowthProcessor::growSpectra(PolymorphPopulation& population, Scratch& work
     work.frequencies.clear();
     bool everyGeneHasAlleles = true;
     for (int k = 0; k < genes; ++k) {
-        const GeneticSpectrumVector& gene = k < nCount_ ? genome.getGene(0, k) : genome.getGene(1, k - nCount_);
+        const GeneticSpectrumVector& gene = k < nCount ? genome.getGene(0, k) : genome.getGene(1, k - nCount);
         work.offsets[k] = static_cast<int>(work.values.size());
         work.substrateOf[k] = gene.getNumber();
         const std::span<const float> values = gene.getValues();
@@ -129,7 +142,7 @@ void GrowthProcessor::growSpectra(PolymorphPopulation& population, Scratch& work
     // Selection: below the minimum size the spectra are kept as they were.
     if (sum < kMinPopulationSize) return;
     for (int k = 0; k < genes; ++k) {
-        GeneticSpectrumVector& gene = k < nCount_ ? genome.getGene(0, k) : genome.getGene(1, k - nCount_);
+        GeneticSpectrumVector& gene = k < nCount ? genome.getGene(0, k) : genome.getGene(1, k - nCount);
         const std::span<float> frequencies = gene.frequencies();
         for (int a = 0; a < work.offsets[k + 1] - work.offsets[k]; ++a) {
             frequencies[a] = static_cast<float>(work.newSizes[work.offsets[k] + a] / sum);
@@ -139,11 +152,15 @@ void GrowthProcessor::growSpectra(PolymorphPopulation& population, Scratch& work
 
 double GrowthProcessor::enumerateCombinations(double size, int genes, Scratch& work) {
     Increaser& strategy = *strategy_;
-    const float kDeath = population_->getDeathCoefficient();
-    const float kFlow = population_->getOutflowCoefficient();
+    const float kDeath = work.population->getDeathCoefficient();
+    const float kFlow = work.population->getOutflowCoefficient();
+    const int nCount = work.nCount;
+    const int sCount = work.sCount;
+    const int pCount = work.pCount;
+    const double startSize = work.startSize;
     if (genes == 0) { // only P genes: the whole population is one genotype
-        return strategy.increase(size * 1.0, nCount_, sCount_, pCount_, work.alleles, work.substrateOf, work.nsUptake,
-                                 work.ssUptake, kDeath, kFlow, startSize_);
+        return strategy.increase(size * 1.0, nCount, sCount, pCount, work.alleles, work.substrateOf, work.nsUptake,
+                                 work.ssUptake, kDeath, kFlow, startSize);
     }
 
     // Odometer over allele positions, the last gene fastest: the inner loop
@@ -186,8 +203,8 @@ double GrowthProcessor::enumerateCombinations(double size, int genes, Scratch& w
         for (int a = 0; a < lastCount; ++a) {
             alleles[last] = values[lastBase + a];
             const double grown =
-                strategy.increase(size * (head * frequencies[lastBase + a]), nCount_, sCount_, pCount_, work.alleles,
-                                  work.substrateOf, work.nsUptake, work.ssUptake, kDeath, kFlow, startSize_);
+                strategy.increase(size * (head * frequencies[lastBase + a]), nCount, sCount, pCount, work.alleles,
+                                  work.substrateOf, work.nsUptake, work.ssUptake, kDeath, kFlow, startSize);
             newSizes[lastBase + a] += grown;
             for (int k = 0; k < last; ++k) accumulator[k] += grown;
             sum += grown;
@@ -228,9 +245,10 @@ void GrowthProcessor::growGenotypes(PolymorphPopulation& population, Scratch& wo
         }
         std::copy(nValues.begin(), nValues.end(), work.alleles.begin());
         std::copy(sValues.begin(), sValues.end(), work.alleles.begin() + static_cast<long>(nValues.size()));
-        genotype.size = strategy_->increase(genotype.size, nCount_, sCount_, pCount_, work.alleles, work.substrateOf,
-                                            work.nsUptake, work.ssUptake, population.getDeathCoefficient(),
-                                            population.getOutflowCoefficient(), startSize_);
+        genotype.size = strategy_->increase(genotype.size, work.nCount, work.sCount, work.pCount, work.alleles,
+                                            work.substrateOf, work.nsUptake, work.ssUptake,
+                                            population.getDeathCoefficient(), population.getOutflowCoefficient(),
+                                            work.startSize);
         sum += genotype.size;
     }
     population.setSize(sum);

@@ -25,11 +25,13 @@ class PolymorphPopulation;
 // grown by the strategy, after the population's mutation schedule has had its
 // chance to fire.
 //
-// The flattened allele arrays and the vectors handed to the strategy are
-// working storage of the thread that runs the step, not of the processor: a
-// cell holds one processor per population, and every one of them would
-// otherwise carry a dozen lists it uses only while it grows. They keep their
-// capacity from step to step, so steady-state steps allocate nothing.
+// The flattened allele arrays, the vectors handed to the strategy and the
+// values of the growth in progress are working storage of the thread that
+// runs the step, not of the processor, which keeps only what lasts between
+// growths. They keep their capacity from step to step, so steady-state steps
+// allocate nothing. A processor that keeps nothing between growths (see
+// shareable()) can thus serve the populations of one kind in every cell at
+// once, on any number of threads.
 class GrowthProcessor {
 public:
     // Creates the strategy from the trophic registry; an unknown name is
@@ -52,6 +54,11 @@ public:
     const std::string& getStrategyName() const { return strategyName_; }
     bool hasStrategy() const { return strategy_ != nullptr; }
     const std::vector<MutationEvent>& getMutationSchedule() const { return mutationSchedule_; }
+    // True when one processor may grow many populations, on several threads
+    // at once: the spectra model (no mutation schedule) with a built-in
+    // strategy that remembers nothing from one growth to the next. A plug-in
+    // strategy may keep state of its own, so it is never shared.
+    bool shareable() const;
 
     // The state that lasts from one growth to the next (the mutation
     // schedule once read); the strategy is made anew from its name.
@@ -76,11 +83,6 @@ private:
     // The strategy's built-in side, told about every growth; null for a
     // plug-in or a strategy that needs no context.
     ModelBoundStrategy* bound_ = nullptr;
-    PolymorphPopulation* population_ = nullptr;
-    double startSize_ = 0;
-    int nCount_ = 0;
-    int sCount_ = 0;
-    int pCount_ = 0;
     std::vector<MutationEvent> mutationSchedule_;
     bool scheduleLoaded_ = false;
 

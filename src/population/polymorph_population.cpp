@@ -61,10 +61,27 @@ PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& source, doub
     // The owned objects are made anew, as at construction; a population whose
     // genes do not fit the cell was reported when its source was built.
     if (geneCount_ == 0 || !genesFitSubstrates_) return;
-    createGrowthProcessor();
-    synthesisStrategy_ = createSynthesisStrategy(genome_.getID().synthesisStrategyId);
-    bindSynthesisStrategy();
+    if (source.growthProcessor_ && source.growthProcessor_->shareable()) {
+        growthProcessor_ = source.growthProcessor_;
+    } else {
+        createGrowthProcessor();
+    }
+    shareOrCreateSynthesisStrategy(source);
     if (parameters_->genotypeModel()) genotypes_ = buildGenotypeList(genome_, size_);
+}
+
+void PolymorphPopulation::shareOrCreateSynthesisStrategy(const PolymorphPopulation& source) {
+    const int id = genome_.getID().synthesisStrategyId;
+    if (source.synthesisStrategy_ && isBuiltinSynthesisStrategy(id) &&
+        source.genome_.getID().synthesisStrategyId == id) {
+        const auto* bound = dynamic_cast<const ModelBoundStrategy*>(source.synthesisStrategy_.get());
+        if (bound != nullptr && !bound->keepsState()) {
+            synthesisStrategy_ = source.synthesisStrategy_;
+            return;
+        }
+    }
+    synthesisStrategy_ = createSynthesisStrategy(id);
+    bindSynthesisStrategy();
 }
 
 PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, Environment* environment)

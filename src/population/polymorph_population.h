@@ -52,9 +52,10 @@ public:
     // given counts, keeps the environment, has no growth processor.
     PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount, Environment* environment,
                         double size, const PopulationGenome& genome, const PopulationTraits& traits);
-    // A copy of `source` with another size: the same parameters, fresh growth
-    // processor and synthesis strategy, the genotype list rebuilt for the new
-    // size, the synthesis strategy name left empty.
+    // A copy of `source` with another size: the same parameters, the growth
+    // processor and synthesis strategy of `source` when they can be shared,
+    // else fresh ones, the genotype list rebuilt for the new size, the
+    // synthesis strategy name left empty.
     PolymorphPopulation(const PolymorphPopulation& source, double size);
     // An empty population living in `environment`, filled by load().
     PolymorphPopulation(const ModelParameters& parameters, Environment* environment);
@@ -176,6 +177,9 @@ private:
     void sizeLists(int nsCount, int ssCount, Processor processor);
     bool checkGeneNumbers(int nsCount, int ssCount) const;
     void createGrowthProcessor();
+    // Shares the source's synthesis strategy when it is a built-in that keeps
+    // no state and is the one the identifier names; otherwise makes one.
+    void shareOrCreateSynthesisStrategy(const PolymorphPopulation& source);
     // Hands the parameters to a built-in synthesis strategy.
     void bindSynthesisStrategy();
 
@@ -204,8 +208,12 @@ private:
     std::vector<float> nsDemand_;
     std::vector<float> ssDemand_;
     Environment* environment_ = nullptr;
-    std::unique_ptr<GrowthProcessor> growthProcessor_;
-    std::unique_ptr<SynthesisStrategy> synthesisStrategy_;
+    // Both are shared with the population this one was copied from when
+    // they keep no state of their own (built-in strategies in the spectra
+    // model); every cell's copy of a registry population then uses the
+    // registry's objects instead of making its own.
+    std::shared_ptr<GrowthProcessor> growthProcessor_;
+    std::shared_ptr<SynthesisStrategy> synthesisStrategy_;
     std::string synthesisStrategyName_;
     bool released_ = false;
     bool grown_ = false;

@@ -34,6 +34,7 @@ public:
     // The populations met so far and which of their files were written.
     void save(CheckpointWriter& archive) const override;
     void load(CheckpointReader& archive) override;
+    bool keepsState() const override { return true; }
 
     double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
                     const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,

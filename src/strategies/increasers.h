@@ -6,8 +6,10 @@
 #include "microcosm/increaser.h"
 #include "strategies/model_bound_strategy.h"
 
-// The built-in trophic strategies. All are stateless; every population gets
-// its own object from the trophic registry.
+// The built-in trophic strategies. All are stateless and all have a
+// model-bound side, even those that read no parameter, so that the growth
+// code knows them as built-ins: one object may then serve every population of
+// a kind.
 //
 // Shared terms: a = amount, P = populationSize, w = allele value,
 // x = uptake of the gene's substrate divided by P. SN and SS are the sums of
@@ -16,7 +18,7 @@
 // both give 0.
 
 // sqrt(SS*SN)*a + a - a*P*kDeath: both kinds of substrate are needed together.
-class SymbioticIncreaser : public Increaser {
+class SymbioticIncreaser : public Increaser, public ModelBoundStrategy {
 public:
     double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
                     const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
@@ -25,7 +27,7 @@ public:
 };
 
 // SN*a + a - SS*a - a*P*kDeath: specific substrates inhibit growth.
-class InhibitoryIncreaser : public Increaser {
+class InhibitoryIncreaser : public Increaser, public ModelBoundStrategy {
 public:
     double increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,
                     const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,

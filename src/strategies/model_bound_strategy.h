@@ -25,6 +25,9 @@ public:
     // checkpoint; most remember nothing.
     virtual void save(CheckpointWriter&) const {}
     virtual void load(CheckpointReader&) {}
+    // True for a strategy that remembers something between calls; one that
+    // does not may serve many populations, on several threads at once.
+    virtual bool keepsState() const { return false; }
 
 protected:
     ModelBoundStrategy() = default;

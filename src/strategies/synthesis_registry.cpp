@@ -85,6 +85,11 @@ std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(const std::string& na
     return createSynthesisStrategy(synthesisRegistry(), name, std::cerr);
 }
 
+bool isBuiltinSynthesisStrategy(int id) {
+    ensureSynthesisRegistryFilled();
+    return synthesisRegistry().findById(id) == make<SynthesisStrategySimple>;
+}
+
 std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(int id) {
     ensureSynthesisRegistryFilled();
     return createSynthesisStrategy(synthesisRegistry(), id, std::cerr);

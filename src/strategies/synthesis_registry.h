@@ -43,3 +43,6 @@ int synthesisStrategyIndex(const SynthesisRegistry& registry, const std::string&
 std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(const std::string& name);
 std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(int id);
 int synthesisStrategyIndex(const std::string& name);
+// True when the id names a built-in strategy of the process registry (made
+// by the program, not by a plug-in library).
+bool isBuiltinSynthesisStrategy(int id);

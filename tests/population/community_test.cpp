@@ -118,6 +118,35 @@ TEST(Community, CopyOfAnUnknownKindIsRefused) {
     EXPECT_EQ(community.getPopulationCount(), 0);
 }
 
+TEST(Community, AdditionsToACellOrToTheRegistryStayWhereTheyWereMade) {
+    // Cells start with the registry's identifier index and share it until
+    // one of them adds a population.
+    Community registry{defaults};
+    declare(registry, genome({gene(0, 0)}), 100);
+    Environment first(std::make_unique<Community>(registry, std::vector<double>{10}), substrates(), 1e-3f);
+    Environment second(std::make_unique<Community>(registry, std::vector<double>{20}), substrates(), 1e-3f);
+    const PolymorphPopulation& model = *registry.getPopulations()[0];
+
+    const PopulationGenome added = genome({gene(0, 0)}, {gene(0, 1)});
+    EXPECT_EQ(first.getCommunity().addNewPopulation(added, 5, model), 1);
+    EXPECT_EQ(first.getCommunity().getGenomeIndex().at(added.getID()), 1);
+    EXPECT_EQ(second.getCommunity().getGenomeIndex().find(added.getID()), second.getCommunity().getGenomeIndex().end());
+    EXPECT_EQ(registry.getGenomeIndex().size(), 1u);
+
+    // Merged, not added twice, in the cell that has it; new in the other.
+    EXPECT_EQ(first.getCommunity().addNewPopulation(added, 5, model), 0);
+    EXPECT_EQ(second.getCommunity().addNewPopulation(added, 7, model), 1);
+    EXPECT_DOUBLE_EQ(first.getCommunity().getPopulations()[1]->getSize(), 10);
+    EXPECT_DOUBLE_EQ(second.getCommunity().getPopulations()[1]->getSize(), 7);
+
+    const PopulationGenome declaredLater = genome({gene(1, 0)});
+    declare(registry, declaredLater, 100);
+    EXPECT_EQ(registry.getGenomeIndex().at(declaredLater.getID()), 1);
+    EXPECT_EQ(first.getCommunity().getGenomeIndex().size(), 2u);
+    EXPECT_EQ(first.getCommunity().getGenomeIndex().find(declaredLater.getID()),
+              first.getCommunity().getGenomeIndex().end());
+}
+
 TEST(Community, CellCopyOfAMixedRegistryTakesTheGivenSizes) {
     Community registry{defaults};
     declare(registry, genome({gene(0, 0)}), 100);

@@ -233,6 +233,30 @@ TEST(PolymorphPopulation, CopyWithSizeKeepsTheTemplateButMakesItsOwnObjects) {
     EXPECT_NE(fromTemplate.getGrowthProcessor(), nullptr);
 }
 
+TEST(PolymorphPopulation, CopiesShareOnlyObjectsThatKeepNoState) {
+    // Copies grow on other threads than their source: a processor or strategy
+    // may be shared only when nothing in it changes while it works.
+    const struct {
+        int modelType;
+        const char* trophic;
+        bool sharesProcessor;
+    } cases[] = {
+        {2, "SYMBIOTIC", true},
+        {2, "LIEBIG", true},
+        {2, "IN_OUT", false}, // remembers the populations it has grown
+        {1, "SYMBIOTIC", false}, // the genotype model reads a mutation schedule per population
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.trophic) + " in model type " + std::to_string(c.modelType));
+        const ModelParameters parameters = modelType(c.modelType);
+        PolymorphPopulation source(parameters, 1, 1, 100, genome({gene(0, 0)}), traits(3, 4, c.trophic));
+        PolymorphPopulation copy(source, 50);
+        ASSERT_NE(copy.getGrowthProcessor(), nullptr);
+        EXPECT_EQ(copy.getGrowthProcessor() == source.getGrowthProcessor(), c.sharesProcessor);
+        EXPECT_EQ(copy.getSynthesisStrategy(), source.getSynthesisStrategy()); // SIMPLE keeps nothing
+    }
+}
+
 TEST(PolymorphPopulation, SetSynthesisStrategyRecordsNameAndIdInTheGenome) {
     Environment environment = cell(defaults);
     PolymorphPopulation population(defaults, &environment, 100, genome({gene(0, 0)}), traits());
