@@ -545,6 +545,12 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
         const double mobile_;
     };
 
+    // Motile organisms go to the neighbour in `toward` only when it attracts
+    // them more than their own cell: most visits of a neighbour end here.
+    if (toward != 0) {
+        const Attraction& attraction = attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)];
+        if (!attraction.scored || !(attraction.scores[toward] > attraction.own)) return;
+    }
     SpectraMover mover(*this, lattice, flat, i, motility, buffer, toward);
     moveAlongPaths(lattice, flat, i, flow, diffusion, mover, toward);
 }
