@@ -276,6 +276,24 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
     motile_.resize(populationCount);
     motileCount_.resize(cellCount);
     storedAt_.resize(populationCount);
+    if (!genotypes && threads <= 1) {
+        // On one thread the cells append their genomes in turn, each genome
+        // read once while it is at hand.
+        spectra_.clear();
+        for (uint64_t flat = 0; flat < cellCount; ++flat) {
+            const Environment* cell = lattice.cellAt(flat);
+            if (cell == nullptr) continue;
+            const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+            const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
+            for (uint64_t i = 0; i < count; ++i) {
+                uint32_t& stored = storedAt_[identityOffset_[flat] + i];
+                const MoverState& mover = movers_[identityOffset_[flat] + i];
+                stored = mayMove(mover.size, mover.outflow) ? spectra_.add(populations[i]->getGenome())
+                                                            : SpectraStore::kNone;
+            }
+        }
+        return;
+    }
     if (!genotypes) {
         spectraShares_.assign(cellCount + 1, SpectraStore::Extent{});
         forEachCell(cellCount, threads, [&](uint64_t flat) {

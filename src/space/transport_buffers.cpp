@@ -184,6 +184,14 @@ SpectraStore::Extent SpectraStore::put(const Extent& at, const PopulationGenome&
     return Extent{at.entries + 1, gene, value};
 }
 
+void SpectraStore::clear() {
+    entries_.clear();
+    geneStart_.resize(1);
+    geneStart_[0] = 0;
+    values_.clear();
+    frequencies_.clear();
+}
+
 uint32_t SpectraStore::add(const PopulationGenome& genome) {
     const Extent at{entries_.size(), geneStart_.size() - 1, values_.size()};
     const Extent own = extentOf(genome);
