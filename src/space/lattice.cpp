@@ -13,8 +13,23 @@ Lattice3D::Lattice3D(uint64_t nx, uint64_t ny, uint64_t nz, int dimension, int m
     : nx_(nx), ny_(ny), nz_(nz), dimension_(dimension), modelType_(modelType),
       populationModel_(makePopulationModel(modelType)),
       neighbourCount_(dimension == 1 ? 2 : dimension == 2 ? 4 : 6), cells_(nx * ny * nz),
-      buffers_(nx * ny * nz, nullptr), bufferStore_(nx * ny * nz),
+      inside_(nx * ny * nz, 0), buffers_(nx * ny * nz, nullptr), bufferStore_(nx * ny * nz),
       transport_(std::make_unique<OrganismTransport>()) {
+    const int64_t strides[3] = {static_cast<int64_t>(ny * nz), static_cast<int64_t>(nz), 1};
+    for (int axis = 0; axis < 3; ++axis) {
+        step_[2 * axis] = -strides[axis];
+        step_[2 * axis + 1] = strides[axis];
+    }
+    const std::array<uint64_t, 3> sizes{nx, ny, nz};
+    for (uint64_t flat = 0; flat < inside_.size(); ++flat) {
+        const std::array<uint64_t, 3> at = positionOf(flat);
+        uint8_t bits = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (at[axis] > 0) bits |= static_cast<uint8_t>(1u << (2 * axis));
+            if (at[axis] + 1 < sizes[axis]) bits |= static_cast<uint8_t>(1u << (2 * axis + 1));
+        }
+        inside_[flat] = bits;
+    }
     reserveThreads(1);
 }
 
@@ -56,15 +71,6 @@ Environment* Lattice3D::neighbour(int axis, int step) const {
 int64_t Lattice3D::neighbourIndex(int direction) const {
     if (direction < 1 || direction > 6) return -1;
     std::array<uint64_t, 3> at = cursor_;
-    const int axis = (direction - 1) / 2;
-    at[axis] += direction % 2 == 1 ? static_cast<uint64_t>(-1) : 1; // wraps below 0 to a rejected count
-    if (at[0] >= nx_ || at[1] >= ny_ || at[2] >= nz_) return -1;
-    return static_cast<int64_t>(flatIndex(at[0], at[1], at[2]));
-}
-
-int64_t Lattice3D::neighbourOf(uint64_t flat, int direction) const {
-    if (direction < 1 || direction > 6 || nz_ == 0 || ny_ == 0) return -1;
-    std::array<uint64_t, 3> at = positionOf(flat);
     const int axis = (direction - 1) / 2;
     at[axis] += direction % 2 == 1 ? static_cast<uint64_t>(-1) : 1; // wraps below 0 to a rejected count
     if (at[0] >= nx_ || at[1] >= ny_ || at[2] >= nz_) return -1;

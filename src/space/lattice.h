@@ -93,7 +93,10 @@ public:
     int64_t neighbourIndex(int direction) const;
     // The same for the cell at `flat`, for code that must not move the
     // shared cursor (several threads step cells at once).
-    int64_t neighbourOf(uint64_t flat, int direction) const;
+    int64_t neighbourOf(uint64_t flat, int direction) const {
+        if (direction < 1 || direction > 6 || (inside_[flat] & (1u << (direction - 1))) == 0) return -1;
+        return static_cast<int64_t>(flat) + step_[direction - 1];
+    }
 
     // Transport buffers of the current lattice step; null outside the grid
     // and between steps.
@@ -151,6 +154,11 @@ private:
     int neighbourCount_;
     std::array<uint64_t, 3> cursor_{0, 0, 0};
     std::vector<std::unique_ptr<Environment>> cells_;
+    // Per cell, bit d-1 set when the neighbour in direction d lies inside the
+    // grid; that neighbour is step_[d-1] further on in flat order. The grid
+    // never changes, so both are worked out once.
+    std::vector<uint8_t> inside_;
+    std::array<int64_t, 6> step_{};
     SubstratePatterns patterns_;
     // The buffers handed out for the current step (null between steps) and
     // the storage they live in, kept from one step to the next.

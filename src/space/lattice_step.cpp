@@ -117,8 +117,13 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
     const auto move = [&](uint64_t from, CellBuffer& fromBuffer, int toward) {
         const std::vector<PolymorphPopulation*>& populations = cells_[from]->getCommunity().getPopulations();
         if (toward != 0) {
-            for (const uint32_t i : transport_->motilePopulations(from))
+            // Spectra move towards a neighbour only when it draws them: the
+            // flat scores tell without a look at the population.
+            const bool spectra = !model.movesGenotypes();
+            for (const uint32_t i : transport_->motilePopulations(from)) {
+                if (spectra && !transport_->drawnToward(from, static_cast<int>(i), toward)) continue;
                 moveOne(from, *populations[i], static_cast<int>(i), fromBuffer, toward);
+            }
             return;
         }
         for (std::size_t i = 0; i < populations.size(); ++i)

@@ -87,9 +87,10 @@ public:
     }
 
     double score(const Environment& cell) const {
-        const std::vector<float>& ns = cell.getSubstrates().nsConcentration;
-        const std::vector<float>& ss = cell.getSubstrates().ssConcentration;
-        auto at = [](const std::vector<float>& list, int k) {
+        return score(cell.getSubstrates().nsConcentration, cell.getSubstrates().ssConcentration);
+    }
+    double score(std::span<const float> ns, std::span<const float> ss) const {
+        auto at = [](std::span<const float> list, int k) {
             return k >= 0 && static_cast<std::size_t>(k) < list.size() ? list[k] : 0.0f;
         };
         float score = 0;
@@ -276,6 +277,24 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
     motile_.resize(populationCount);
     motileCount_.resize(cellCount);
     storedAt_.resize(populationCount);
+    if (!genotypes && threads <= 1) {
+        // On one thread the cells append their genomes in turn, each genome
+        // read once while it is at hand.
+        spectra_.clear();
+        for (uint64_t flat = 0; flat < cellCount; ++flat) {
+            const Environment* cell = lattice.cellAt(flat);
+            if (cell == nullptr) continue;
+            const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+            const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
+            for (uint64_t i = 0; i < count; ++i) {
+                uint32_t& stored = storedAt_[identityOffset_[flat] + i];
+                const MoverState& mover = movers_[identityOffset_[flat] + i];
+                stored = mayMove(mover.size, mover.outflow) ? spectra_.add(populations[i]->getGenome())
+                                                            : SpectraStore::kNone;
+            }
+        }
+        return;
+    }
     if (!genotypes) {
         spectraShares_.assign(cellCount + 1, SpectraStore::Extent{});
         forEachCell(cellCount, threads, [&](uint64_t flat) {
@@ -354,17 +373,30 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
     });
 }
 
-int OrganismTransport::match(uint64_t flat, int i, int direction) const {
-    if (flat + 1 >= matchOffset_.size() || i < 0 || direction < 1 || direction > kDirections) return -1;
-    const uint64_t at = matchOffset_[flat] + static_cast<uint64_t>(i) * kDirections + (direction - 1);
-    return at < matchOffset_[flat + 1] ? matches_[at] : -1;
-}
-
 void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
     const Environment* cell = lattice.cellAt(flat);
     if (cell == nullptr) return;
     const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
     motileCount_[flat] = 0;
+    // The substrates of the cell (entry 0) and of its neighbours, looked up
+    // once for all its populations; no entry for a neighbour outside.
+    struct Substrates {
+        std::span<const float> ns, ss;
+        bool present;
+    };
+    std::array<Substrates, 7> substrates{};
+    bool looked = false;
+    const auto lookUp = [&]() {
+        substrates[0] = {cell->getSubstrates().nsConcentration, cell->getSubstrates().ssConcentration, true};
+        for (int k = 1; k <= lattice.getNeighbourCount(); ++k) {
+            const int64_t at = lattice.neighbourOf(flat, k);
+            const Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
+            if (neighbour == nullptr) continue;
+            substrates[k] = {neighbour->getSubstrates().nsConcentration, neighbour->getSubstrates().ssConcentration,
+                             true};
+        }
+        looked = true;
+    };
     for (std::size_t i = 0; i < populations.size(); ++i) {
         const PolymorphPopulation& population = *populations[i];
         Attraction& attraction = attractions_[identityOffset_[flat] + i];
@@ -374,13 +406,13 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
                             double(population.getOutflowCoefficient()) * population.getSize() >= 1;
         if (!attraction.scored) continue;
         motile_[identityOffset_[flat] + motileCount_[flat]++] = static_cast<uint32_t>(i);
+        if (!looked) lookUp();
         const Attractants attractants(population);
-        attraction.own = attractants.score(*cell);
+        attraction.own = attractants.score(substrates[0].ns, substrates[0].ss);
         attraction.scores = {};
         for (int k = 1; k <= lattice.getNeighbourCount(); ++k) {
-            const int64_t at = lattice.neighbourOf(flat, k);
-            const Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
-            attraction.scores[k] = neighbour ? attractants.score(*neighbour) : -DBL_MAX;
+            attraction.scores[k] =
+                substrates[k].present ? attractants.score(substrates[k].ns, substrates[k].ss) : -DBL_MAX;
         }
     }
 }
@@ -545,6 +577,9 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
         const double mobile_;
     };
 
+    // Motile organisms go to the neighbour in `toward` only when it attracts
+    // them more than their own cell: most visits of a neighbour end here.
+    if (toward != 0 && !drawnToward(flat, i, toward)) return;
     SpectraMover mover(*this, lattice, flat, i, motility, buffer, toward);
     moveAlongPaths(lattice, flat, i, flow, diffusion, mover, toward);
 }

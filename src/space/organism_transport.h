@@ -67,10 +67,21 @@ public:
     // Positions of the populations of cell `flat` that move by motility, in
     // community order; valid once the cell is scored.
     std::span<const uint32_t> motilePopulations(uint64_t flat) const;
+    // Whether the neighbour in `toward` attracts population i of cell
+    // `flat` more than its own cell (the population scored); only then do
+    // its motile organisms head there in the spectra model.
+    bool drawnToward(uint64_t flat, int i, int toward) const {
+        const Attraction& attraction = attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)];
+        return attraction.scored && attraction.scores[toward] > attraction.own;
+    }
 
     // Position, in the neighbour of cell `flat` in `direction` (1..6), of the
     // population of the same kind as population i of that cell; -1 if none.
-    int match(uint64_t flat, int i, int direction) const;
+    int match(uint64_t flat, int i, int direction) const {
+        if (flat + 1 >= matchOffset_.size() || i < 0 || direction < 1 || direction > kDirections) return -1;
+        const uint64_t at = matchOffset_[flat] + static_cast<uint64_t>(i) * kDirections + (direction - 1);
+        return at < matchOffset_[flat + 1] ? matches_[at] : -1;
+    }
 
 private:
     // Position in the step's store of the genome of population i of cell

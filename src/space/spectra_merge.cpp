@@ -34,13 +34,15 @@ float frequencyOf(const SpectraMergeScratch::Source& gene, float value) {
 // The records' genes at position g of the group of `type`, in record order;
 // records whose genome lacks that gene bring nothing to it.
 void collectSources(const SpectraStore* store, const std::vector<MigrantRecord>& records, int type, int g,
-                    std::vector<SpectraMergeScratch::Source>& sources) {
+                    std::span<const float> own, std::vector<SpectraMergeScratch::Source>& sources) {
     sources.clear();
     if (store == nullptr) return;
     for (const MigrantRecord& record : records) {
         if (record.genome == SpectraStore::kNone || g >= store->genesCount(record.genome, type)) continue;
-        sources.push_back({store->values(record.genome, type, g), store->frequencies(record.genome, type, g),
-                           record.amount, record.kind == MigrantRecord::CARRIED});
+        const std::span<const float> values = store->values(record.genome, type, g);
+        const bool aligned = values.size() == own.size() && std::equal(values.begin(), values.end(), own.begin());
+        sources.push_back({values, store->frequencies(record.genome, type, g), record.amount,
+                           record.kind == MigrantRecord::CARRIED, aligned});
     }
 }
 
@@ -92,14 +94,15 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& 
 
         const std::span<const float> old = gene.getFrequencies();
         scratch.oldFrequencies.assign(old.begin(), old.end());
-        collectSources(store, records, type, g, scratch.sources);
         const std::span<const float> values = gene.getValues();
+        collectSources(store, records, type, g, values, scratch.sources);
         const std::span<float> frequencies = gene.frequencies();
         for (std::size_t j = 0; j < values.size(); ++j) {
             double arrived = 0;
             for (const SpectraMergeScratch::Source& source : scratch.sources) {
                 if (chemotaxis && !source.carried) continue;
-                arrived += double(frequencyOf(source, values[j])) * source.amount;
+                const float share = source.aligned ? source.frequencies[j] : frequencyOf(source, values[j]);
+                arrived += double(share) * source.amount;
             }
             const double f = scratch.oldFrequencies[j];
             float updated = static_cast<float>((arrived + f * before - f * leaving) / after);
@@ -109,6 +112,8 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& 
 
         scratch.newValues.clear();
         for (const SpectraMergeScratch::Source& source : scratch.sources) {
+            // An aligned source brings no value the gene lacks.
+            if (source.aligned) continue;
             for (std::size_t k = 0; k < source.values.size(); ++k) {
                 const float w = source.values[k];
                 if (holds(gene, w)) continue;

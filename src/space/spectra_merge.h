@@ -24,12 +24,16 @@ struct SpectraMergeScratch {
     // New values found in incoming organisms, ascending, with their weights.
     std::vector<std::pair<float, float>> newValues;
     // The gene being merged as the arriving organisms carry it, one entry per
-    // record that has it; `carried` for those brought by flow or diffusion.
+    // record that has it; `carried` for those brought by flow or diffusion,
+    // `aligned` for those whose values are the merged gene's own values in
+    // the same order (the common case), whose frequencies then pair with the
+    // gene's by position.
     struct Source {
         std::span<const float> values;
         std::span<const float> frequencies;
         double amount;
         bool carried;
+        bool aligned;
     };
     std::vector<Source> sources;
 };

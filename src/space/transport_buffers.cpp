@@ -143,7 +143,7 @@ SpectraStore::Extent SpectraStore::extentOf(const PopulationGenome& genome) {
     for (int type : kTypes) {
         const int count = genome.getGenesCount(type);
         extent.genes += static_cast<uint64_t>(count);
-        for (int g = 0; g < count; ++g) extent.values += genome.getGene(type, g).getValues().size();
+        for (int g = 0; g < count; ++g) extent.values += static_cast<uint64_t>(genome.getGene(type, g).getValuesCount());
     }
     return extent;
 }
@@ -163,17 +163,33 @@ SpectraStore::Extent SpectraStore::put(const Extent& at, const PopulationGenome&
     for (int slot = 0; slot < kGroups; ++slot) {
         const int type = kTypes[slot];
         entry.gene[slot] = static_cast<uint32_t>(gene);
-        for (int g = 0; g < genome.getGenesCount(type); ++g) {
+        const int count = genome.getGenesCount(type);
+        for (int g = 0; g < count; ++g) {
             const GeneticSpectrumVector& spectrum = genome.getGene(type, g);
             geneStart_[gene++] = static_cast<uint32_t>(value);
-            const auto to = static_cast<std::ptrdiff_t>(value);
-            std::copy(spectrum.getValues().begin(), spectrum.getValues().end(), values_.begin() + to);
-            std::copy(spectrum.getFrequencies().begin(), spectrum.getFrequencies().end(), frequencies_.begin() + to);
-            value += spectrum.getValues().size();
+            // A gene holds a handful of alleles: a plain loop, not a call to
+            // copy memory.
+            const std::span<const float> values = spectrum.getValues();
+            const std::span<const float> frequencies = spectrum.getFrequencies();
+            float* toValues = values_.data() + value;
+            float* toFrequencies = frequencies_.data() + value;
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                toValues[k] = values[k];
+                toFrequencies[k] = frequencies[k];
+            }
+            value += values.size();
         }
     }
     entry.gene[kGroups] = static_cast<uint32_t>(gene);
     return Extent{at.entries + 1, gene, value};
+}
+
+void SpectraStore::clear() {
+    entries_.clear();
+    geneStart_.resize(1);
+    geneStart_[0] = 0;
+    values_.clear();
+    frequencies_.clear();
 }
 
 uint32_t SpectraStore::add(const PopulationGenome& genome) {

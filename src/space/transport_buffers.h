@@ -59,6 +59,8 @@ public:
     Extent put(const Extent& at, const PopulationGenome& genome);
     // Appends a copy of the genome's spectra; returns its position.
     uint32_t add(const PopulationGenome& genome);
+    // Empties the store, keeping its storage.
+    void clear();
     std::size_t size() const { return entries_.size(); }
 
     // Number of genes of the group of `type` (0, 1, 2 or 5) in the genome at

@@ -39,4 +39,21 @@ TEST(Lattice3D, CellsAndNeighboursStopAtTheBorder) {
     EXPECT_EQ(lattice.cellZPlus(), nullptr);
 }
 
+TEST(Lattice3D, NeighboursByFlatPositionAgreeWithTheCursor) {
+    // Every cell and direction of a lattice with sides of 1, 2 and 3 cells:
+    // the flat neighbour is the cursor's, -1 across a border or for a
+    // direction that is none.
+    for (const std::array<uint64_t, 3>& sides :
+         {std::array<uint64_t, 3>{3, 2, 4}, std::array<uint64_t, 3>{1, 3, 2}, std::array<uint64_t, 3>{2, 1, 1}}) {
+        Lattice3D lattice(sides[0], sides[1], sides[2], 3, kSpectraModel);
+        for (uint64_t flat = 0; flat < lattice.cellCount(); ++flat) {
+            const std::array<uint64_t, 3> at = lattice.positionOf(flat);
+            lattice.setCursor(at[0], at[1], at[2]);
+            for (int direction = 0; direction <= 7; ++direction)
+                EXPECT_EQ(lattice.neighbourOf(flat, direction), lattice.neighbourIndex(direction))
+                    << sides[0] << "x" << sides[1] << "x" << sides[2] << " cell " << flat << " direction " << direction;
+        }
+    }
+}
+
 } // namespace

@@ -47,6 +47,15 @@ TEST(SpectraMerge, FoldsArrivingOrganismsIntoTheSpectra) {
         {"chemotaxis: swimmers do not count", 5, {1, 2}, {0.5f, 0.5f}, {{{2}, {1}, 100, 1}}, 0, {1, 2}, {0.5f, 0.5f}},
         {"chemotaxis: swimmers bring new values",
          5, {1, 2}, {0.5f, 0.5f}, {{{3}, {1}, 100, 1}}, 0, {1, 2, 3}, {0.3f, 0.3f, 0.4f}},
+        {"the gene's own values pair by position",
+         0, {1, 2}, {0.5f, 0.5f}, {{{1, 2}, {0.2f, 0.8f}, 100, 0}}, 0, {1, 2}, {0.35f, 0.65f}},
+        {"as many values but others are not paired by position",
+         0, {1, 2}, {0.5f, 0.5f}, {{{1, 3}, {0.2f, 0.8f}, 100, 0}}, 0, {1, 2, 3}, {0.35f, 0.25f, 0.4f}},
+        {"own values and new ones from two records",
+         0, {1, 2}, {0.5f, 0.5f}, {{{1, 2}, {0.2f, 0.8f}, 100, 0}, {{2, 3}, {0.5f, 0.5f}, 100, 0}}, 0,
+         {1, 2, 3}, {70.0f / 300, 180.0f / 300, 50.0f / 300}},
+        {"chemotaxis: swimmers with the gene's own values do not count",
+         5, {1, 2}, {0.5f, 0.5f}, {{{1, 2}, {0.2f, 0.8f}, 100, 1}}, 0, {1, 2}, {0.5f, 0.5f}},
     };
     for (const Case& c : cases) {
         std::shared_ptr<PopulationGenome> genome = oneGene(c.type, c.values, c.frequencies);
@@ -146,6 +155,15 @@ TEST(SpectraMerge, TheStoreKeepsEachGenomesGroupsApart) {
     const std::vector<std::array<int, 3>> counts{{0, 1, 0}, {0, 3, 0}, {1, 0, 0}, {1, 1, 1}, {1, 5, 0}, {0, 4, 0}};
     for (const auto& [entry, type, count] : counts)
         EXPECT_EQ(store.genesCount(static_cast<uint32_t>(entry), type), count) << entry << " " << type;
+
+    // Emptied for the next step, the store fills again from its start.
+    store.clear();
+    EXPECT_EQ(store.size(), 0u);
+    EXPECT_EQ(store.add(second), 0u);
+    EXPECT_EQ(store.add(first), 1u);
+    const auto again = store.values(1, 5, 0);
+    EXPECT_EQ(Floats(again.begin(), again.end()), (Floats{0.5f, 1.5f}));
+    EXPECT_EQ(store.genesCount(0, 1), 1);
 }
 
 } // namespace
