@@ -37,10 +37,17 @@ void collectSources(const SpectraStore* store, const std::vector<MigrantRecord>&
                     std::span<const float> own, std::vector<SpectraMergeScratch::Source>& sources) {
     sources.clear();
     if (store == nullptr) return;
+    // A value the gene lists twice takes, at both places, the share of its
+    // first place in the arriving gene; pairing by position would not.
+    bool ownDistinct = true;
+    for (std::size_t j = 1; j < own.size() && ownDistinct; ++j)
+        ownDistinct = std::find(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(j), own[j]) ==
+                      own.begin() + static_cast<std::ptrdiff_t>(j);
     for (const MigrantRecord& record : records) {
         if (record.genome == SpectraStore::kNone || g >= store->genesCount(record.genome, type)) continue;
         const std::span<const float> values = store->values(record.genome, type, g);
-        const bool aligned = values.size() == own.size() && std::equal(values.begin(), values.end(), own.begin());
+        const bool aligned = ownDistinct && values.size() == own.size() &&
+                             std::equal(values.begin(), values.end(), own.begin());
         sources.push_back({values, store->frequencies(record.genome, type, g), record.amount,
                            record.kind == MigrantRecord::CARRIED, aligned});
     }

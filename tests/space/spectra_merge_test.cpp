@@ -54,6 +54,9 @@ TEST(SpectraMerge, FoldsArrivingOrganismsIntoTheSpectra) {
         {"own values and new ones from two records",
          0, {1, 2}, {0.5f, 0.5f}, {{{1, 2}, {0.2f, 0.8f}, 100, 0}, {{2, 3}, {0.5f, 0.5f}, 100, 0}}, 0,
          {1, 2, 3}, {70.0f / 300, 180.0f / 300, 50.0f / 300}},
+        {"a value listed twice takes the share of its first place at both",
+         0, {1, 1, 2}, {0.25f, 0.25f, 0.5f}, {{{1, 1, 2}, {0.1f, 0.3f, 0.6f}, 100, 0}}, 0, {1, 1, 2},
+         {0.175f / 0.9f, 0.175f / 0.9f, 0.55f / 0.9f}},
         {"chemotaxis: swimmers with the gene's own values do not count",
          5, {1, 2}, {0.5f, 0.5f}, {{{1, 2}, {0.2f, 0.8f}, 100, 1}}, 0, {1, 2}, {0.5f, 0.5f}},
     };
