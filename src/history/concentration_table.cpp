@@ -72,13 +72,17 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 // Writes the whole table; what the run knows of it follows what reached the
 // file.
-void rewrite(const std::string& path, const std::string& text, KnownHeaders& known) {
-    StatisticsFile file(path, StatisticsFile::Mode::Replace);
+void writeTable(const std::string& path, StatisticsFile::Mode mode, const std::string& text, KnownHeaders& known) {
+    StatisticsFile file(path, mode);
     file.write(text);
     if (file.close())
         known.remember(path, firstLine(text));
     else
         known.forget(path);
+}
+
+void rewrite(const std::string& path, const std::string& text, KnownHeaders& known) {
+    writeTable(path, StatisticsFile::Mode::Replace, text, known);
 }
 
 // The header line of a table of these alleles.
@@ -92,22 +96,16 @@ std::string headerLine(const AlleleList& entries) {
 // A table that is not there yet has no old content to keep whole: it is
 // written in place, without the temporary name and the rename.
 void writeNew(const std::string& path, const AlleleList& entries, KnownHeaders& known) {
-    StatisticsFile file(path, StatisticsFile::Mode::Truncate);
-    const std::string text = headerLine(entries);
-    file.write(text);
-    if (file.close())
-        known.remember(path, firstLine(text));
-    else
-        known.forget(path);
+    writeTable(path, StatisticsFile::Mode::Truncate, headerLine(entries), known);
 }
 
 } // namespace
 
-KnownHeaders::Table* KnownHeaders::entry(const std::string& path) {
+KnownHeaders::Table& KnownHeaders::entry(const std::string& path) {
     for (Table& table : tables_) {
-        if (table.path == path) return &table;
+        if (table.path == path) return table;
     }
-    return nullptr;
+    return tables_.emplace_back(Table{path, {}, false});
 }
 
 const std::vector<float>* KnownHeaders::find(const std::string& path) const {
@@ -128,17 +126,15 @@ bool KnownHeaders::absent(const std::string& path) const {
 void KnownHeaders::remember(const std::string& path, const std::string& headerLine) {
     // The values as a later read of the file would give them, not as they
     // were before printing.
-    Table* table = entry(path);
-    if (table == nullptr) table = &tables_.emplace_back(Table{path, {}, false});
-    table->values = headerValues(headerLine);
-    table->known = true;
+    Table& table = entry(path);
+    table.values = headerValues(headerLine);
+    table.known = true;
 }
 
 void KnownHeaders::forget(const std::string& path) {
-    Table* table = entry(path);
-    if (table == nullptr) table = &tables_.emplace_back(Table{path, {}, false});
-    table->values.clear();
-    table->known = false;
+    Table& table = entry(path);
+    table.values.clear();
+    table.known = false;
 }
 
 void create(const std::string& path, const AlleleList& entries, KnownHeaders& known) {

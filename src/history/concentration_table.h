@@ -42,7 +42,8 @@ private:
         std::vector<float> values;
         bool known = false;
     };
-    Table* entry(const std::string& path);
+    // The entry of `path`, added (not known) when there is none.
+    Table& entry(const std::string& path);
     std::vector<Table> tables_;
     bool everyTable_ = false;
 };
