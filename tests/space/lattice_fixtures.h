@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,10 @@ using fixtures::modelType;
 // Counts what the post-step hands to the history.
 class CountingRecorder : public CellRecorder {
 public:
-    void recordCell(uint64_t, uint64_t, uint64_t, const Environment&) override { ++cells; }
+    // Cells may be recorded from several threads at once.
+    void recordCell(uint64_t, uint64_t, uint64_t, const Environment&) override {
+        std::atomic_ref<int>(cells).fetch_add(1, std::memory_order_relaxed);
+    }
     void recordSpectra(uint64_t, uint64_t, uint64_t, const Environment&) override { ++spectra; }
     void recordLatticeSpectra(const Lattice3D& lattice, int) override {
         for (uint64_t at = 0; at < lattice.cellCount(); ++at)
