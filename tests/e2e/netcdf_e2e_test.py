@@ -226,10 +226,10 @@ ITERATE = 100000
 
 
 def interrupted_run(work):
-    """800 cells swap every 100 iterations (some tenths of a second). The swap
-    line is printed as a swap begins; a wait after it lets that swap (a few
-    milliseconds, more on a loaded machine) finish before the kill, well
-    before the next swap begins."""
+    """800 cells swap every 100 iterations. The swap line is printed as a swap
+    begins; the kill comes half the time between the last two swap lines
+    after the fourth, which lets that swap (a small part of that time)
+    finish, well before the next swap begins, however fast the machine."""
     script = os.path.join(work, "long.txt")
     with open(script, "w") as f:
         f.write(INTERRUPTED)
@@ -237,11 +237,13 @@ def interrupted_run(work):
     process = subprocess.Popen([BINARY, script, "-o", directory, "--output", "netcdf"], stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
     seen = 0
+    begun = []
     for line in process.stdout:
         if "swapping history to disk" in line:
             seen += 1
+            begun.append(time.monotonic())
             if seen == 4:
-                time.sleep(0.15)
+                time.sleep((begun[3] - begun[2]) / 2)
                 break
     process.send_signal(signal.SIGKILL)
     seen += sum("swapping history to disk" in line for line in process.stdout)

@@ -6,17 +6,20 @@
 
 namespace {
 
-// Long enough (several times the redraw interval per command in a release
-// build) for the line to be drawn, with history swaps in between (one every
-// 100 iterations on this lattice).
-const char* const kScript = "declare\n"
-                            "DIMENSION = 2D: 30x30\nVOLUME = 900\n"
-                            "NONSPECIFIC = 1\nSPECIFIC = 0\nSUBSTRATES_NS = 0.02\nSUBSTRATES_SS = \nCOMSUB = 0.02\n"
-                            "FLOW = (0.01, 0.01)\nDIFFUSION_RATE = 0.1\nRANDOM_SEED = 5\n"
-                            "POPULATION = 1\nSIZE = 1e8\nINCREASER = LIEBIG\n"
-                            "GENE_N = 1; allele_values: 0.5; allele_concentrations: 1\nend pop\n"
-                            "end declare\n"
-                            "ITERATE = 300\nS_ITERATE = 300\n";
+// The line is drawn once a command has run for a quarter of a second; the
+// commands' length is raised until it has been, however fast the machine.
+// History swaps come in between (one every 100 iterations on this lattice).
+std::string script(int iterations) {
+    return "declare\n"
+           "DIMENSION = 2D: 30x30\nVOLUME = 900\n"
+           "NONSPECIFIC = 1\nSPECIFIC = 0\nSUBSTRATES_NS = 0.02\nSUBSTRATES_SS = \nCOMSUB = 0.02\n"
+           "FLOW = (0.01, 0.01)\nDIFFUSION_RATE = 0.1\nRANDOM_SEED = 5\n"
+           "POPULATION = 1\nSIZE = 1e8\nINCREASER = LIEBIG\n"
+           "GENE_N = 1; allele_values: 0.5; allele_concentrations: 1\nend pop\n"
+           "end declare\n"
+           "ITERATE = " +
+           std::to_string(iterations) + "\nS_ITERATE = " + std::to_string(iterations) + "\n";
+}
 
 using ProgressRun = RunFixture;
 
@@ -47,21 +50,28 @@ std::string runOnTerminal(const std::filesystem::path& dir, int& status) {
 }
 
 TEST_F(ProgressRun, ShownOnATerminalOnlyAndNeverInTheFiles) {
-    writeFile("model.txt", kScript);
-    Result redirected = run({"model.txt"});
-    ASSERT_EQ(redirected.status, 0);
-    EXPECT_EQ(redirected.err, "");
-    EXPECT_EQ(redirected.out.find("iteration"), std::string::npos);
-    const std::string popSize = readFile("popSize.txt");
-    const std::string dump = readFile("dump.substr.txt");
-    const std::string events = readFile("events.txt");
+    std::string screen, popSize, dump, events;
+    int iterations = 300;
+    for (;; iterations *= 4) {
+        writeFile("model.txt", script(iterations));
+        Result redirected = run({"model.txt"});
+        ASSERT_EQ(redirected.status, 0);
+        EXPECT_EQ(redirected.err, "");
+        EXPECT_EQ(redirected.out.find("iteration"), std::string::npos);
+        popSize = readFile("popSize.txt");
+        dump = readFile("dump.substr.txt");
+        events = readFile("events.txt");
 
-    int status = -1;
-    const std::string screen = runOnTerminal(dir(), status);
-    EXPECT_EQ(status, 0);
+        int status = -1;
+        screen = runOnTerminal(dir(), status);
+        EXPECT_EQ(status, 0);
+        const bool drawn = screen.find("\r\033[KITERATE: iteration ") != std::string::npos &&
+                           screen.find("\r\033[KS_ITERATE: iteration ") != std::string::npos;
+        if (drawn || iterations >= 300 * 64) break;
+    }
     EXPECT_NE(screen.find("\r\033[KITERATE: iteration "), std::string::npos) << screen;
     EXPECT_NE(screen.find("\r\033[KS_ITERATE: iteration "), std::string::npos) << screen;
-    EXPECT_NE(screen.find(" of 300 ("), std::string::npos);
+    EXPECT_NE(screen.find(" of " + std::to_string(iterations) + " ("), std::string::npos);
     EXPECT_NE(screen.find(" it/s, "), std::string::npos);
     // Erased before the history prints its swaps and before the program ends.
     const std::size_t lastLine = screen.rfind("\r\033[K");
