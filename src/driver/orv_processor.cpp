@@ -4,6 +4,7 @@
 #include "driver/model_check.h"
 #include "driver/script_loader.h"
 #include "core/instruction.h"
+#include "core/process_exit.h"
 #include "core/random_generator.h"
 #include "core/script_stop.h"
 #include "core/value_parsers.h"
@@ -30,6 +31,10 @@ OrvProcessor3D::~OrvProcessor3D() {
     if (lattice && threads > 1) lattice->releaseCells(threads);
     lattice.reset();
     history.reset();
+}
+
+void OrvProcessor3D::leaveLatticeToExit() {
+    if (lattice && cellsStepAlone()) keepUntilExit(std::move(lattice));
 }
 
 RunOutcome OrvProcessor3D::loadScript(const std::string& path) {

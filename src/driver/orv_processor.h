@@ -135,6 +135,12 @@ public:
     int interruptedBy = 0;
     // Builds the model at "end declare".
     void initModel();
+    // For a program that is about to exit: the lattice is not taken apart
+    // (which takes a large lattice longer than some of its iterations) but
+    // left to go with the process. Only when every strategy is a built-in
+    // one whose objects do nothing when they are deleted; plug-in objects are
+    // deleted as plug-ins are promised. Nothing may use the lattice after.
+    void leaveLatticeToExit();
     // ITERATE: `count` iterations of every cell step, the lattice step and
     // its post-step. S_ITERATE: the same with random mutation, transfer and
     // gene loss drawn in every cell.

@@ -310,5 +310,6 @@ int runProgram(int argc, char** argv) {
 
     const int status = runWithManifest(processor, argc, argv, options, run);
     printElapsed(start);
+    processor.leaveLatticeToExit();
     return status;
 }
