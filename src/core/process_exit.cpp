@@ -6,10 +6,11 @@
 
 namespace {
 
-// Plain storage with no destructor, so the pointers stay there until the
-// very end, after every other static object has gone.
+// Storage that nothing destroys, so the pointers stay there until the very
+// end, after every other static object has gone. The places are atomic so
+// that the compiler keeps writes that nothing in the program reads.
 constexpr std::size_t kPlaces = 8;
-std::array<const void*, kPlaces> kept{};
+std::array<std::atomic<const void*>, kPlaces> kept{};
 std::atomic<std::size_t> keptCount{0};
 
 } // namespace
@@ -20,6 +21,6 @@ bool keepUntilExit(const void* object) {
         keptCount.fetch_sub(1, std::memory_order_relaxed);
         return false;
     }
-    kept[place] = object;
+    kept[place].store(object, std::memory_order_relaxed);
     return true;
 }
