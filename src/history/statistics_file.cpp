@@ -223,7 +223,14 @@ bool ensureStatisticsDirectory(const std::string& path) {
     return false;
 }
 
-void truncateStatisticsFile(const std::string& path) { StatisticsFile(path, StatisticsFile::Mode::Truncate); }
+void truncateStatisticsFile(const std::string& path) {
+    // At the start of a run most of these files are not there yet. Making
+    // one without opening it spares the system an open file and its
+    // closing. Anything else (a file that is there, a file system that
+    // makes none this way, a failure to report) goes the usual way.
+    if (::mknod(path.c_str(), S_IFREG | kNewFileMode, 0) == 0) return;
+    StatisticsFile(path, StatisticsFile::Mode::Truncate);
+}
 
 bool readWholeFile(const std::string& path, std::string& text) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -122,7 +122,8 @@ void resetStatisticsWarnings();
 // recordUnwritable and returns false.
 bool ensureStatisticsDirectory(const std::string& path);
 
-// Opens and closes a file for writing, leaving it empty.
+// Leaves the file empty, making it when it is missing; a file that cannot be
+// made or emptied is recorded as any other (see firstUnwritable).
 void truncateStatisticsFile(const std::string& path);
 
 // The whole content of a text file; false when it cannot be read.

@@ -253,6 +253,30 @@ TEST_F(WholeFiles, AnAppendOfNothingLeavesTheFileAlone) {
     EXPECT_EQ(firstUnwritable()->reason, "Is a directory");
 }
 
+TEST_F(WholeFiles, AnEmptiedFileIsMadeOrEmptiedAndItsFailureReported) {
+    write("full.txt", "old\n");
+    write("target.txt", "old\n");
+    std::filesystem::create_symlink("target.txt", "link.txt");
+    for (const char* path : {"new.txt", "full.txt", "link.txt"}) truncateStatisticsFile(path);
+    EXPECT_EQ(read("new.txt"), "");
+    EXPECT_EQ(read("full.txt"), "");
+    // A link is followed, as an opened file's is: its target is emptied.
+    EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));
+    EXPECT_EQ(read("target.txt"), "");
+    EXPECT_FALSE(firstUnwritable().has_value());
+
+    for (const char* path : {"absent/new.txt", "taken"}) {
+        SCOPED_TRACE(path);
+        resetStatisticsWarnings();
+        std::filesystem::create_directories("taken/inner");
+        truncateStatisticsFile(path);
+        ASSERT_TRUE(firstUnwritable().has_value());
+        EXPECT_EQ(firstUnwritable()->path, path);
+    }
+    EXPECT_EQ(firstUnwritable()->reason, "Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory("taken/inner"));
+}
+
 TEST_F(WholeFiles, AReplacementAppearsWholeOrNotAtAll) {
     write("table.txt", "old\n");
     {
