@@ -6,6 +6,8 @@
 #include <cmath>
 #include <iostream>
 
+#include <omp.h>
+
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/environment.h"
@@ -268,71 +270,18 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
         findMatches(lattice, threads);
     }
 
-    // The spectra or genotypes the movers' records point at, in one store in
-    // cell order. Each cell counts what its moving populations take, the
-    // places of the cells' shares follow from those counts in cell order, and
-    // each cell then copies its populations into its own share.
+    // The spectra or genotypes the movers' records point at. The genotypes
+    // go into one store in cell order: each cell counts what its moving
+    // populations take, the places of the cells' shares follow from those
+    // counts in cell order, and each cell then copies its populations into
+    // its own share.
     const uint64_t populationCount = identityOffset_[cellCount];
     attractions_.resize(populationCount);
     motile_.resize(populationCount);
     motileCount_.resize(cellCount);
     storedAt_.resize(populationCount);
-    if (!genotypes && threads <= 1) {
-        // On one thread the cells append their genomes in turn, each genome
-        // read once while it is at hand.
-        spectra_.clear();
-        for (uint64_t flat = 0; flat < cellCount; ++flat) {
-            const Environment* cell = lattice.cellAt(flat);
-            if (cell == nullptr) continue;
-            const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
-            const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
-            for (uint64_t i = 0; i < count; ++i) {
-                uint32_t& stored = storedAt_[identityOffset_[flat] + i];
-                const MoverState& mover = movers_[identityOffset_[flat] + i];
-                stored = mayMove(mover.size, mover.outflow) ? spectra_.add(populations[i]->getGenome())
-                                                            : SpectraStore::kNone;
-            }
-        }
-        return;
-    }
     if (!genotypes) {
-        spectraShares_.assign(cellCount + 1, SpectraStore::Extent{});
-        forEachCell(cellCount, threads, [&](uint64_t flat) {
-            Environment* cell = lattice.cellAt(flat);
-            if (cell == nullptr) return;
-            SpectraStore::Extent& share = spectraShares_[flat + 1];
-            const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
-            const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
-            for (uint64_t i = 0; i < count; ++i) {
-                const MoverState& mover = movers_[identityOffset_[flat] + i];
-                if (!mayMove(mover.size, mover.outflow)) continue;
-                const SpectraStore::Extent own = SpectraStore::extentOf(populations[i]->getGenome());
-                share.entries += own.entries;
-                share.genes += own.genes;
-                share.values += own.values;
-            }
-        });
-        for (uint64_t c = 0; c < cellCount; ++c) {
-            spectraShares_[c + 1].entries += spectraShares_[c].entries;
-            spectraShares_[c + 1].genes += spectraShares_[c].genes;
-            spectraShares_[c + 1].values += spectraShares_[c].values;
-        }
-        spectra_.resize(spectraShares_[cellCount]);
-        forEachCell(cellCount, threads, [&](uint64_t flat) {
-            Environment* cell = lattice.cellAt(flat);
-            if (cell == nullptr) return;
-            SpectraStore::Extent at = spectraShares_[flat];
-            const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
-            const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
-            for (uint64_t i = 0; i < count; ++i) {
-                uint32_t& stored = storedAt_[identityOffset_[flat] + i];
-                stored = SpectraStore::kNone;
-                const MoverState& mover = movers_[identityOffset_[flat] + i];
-                if (!mayMove(mover.size, mover.outflow)) continue;
-                stored = static_cast<uint32_t>(at.entries);
-                at = spectra_.put(at, populations[i]->getGenome());
-            }
-        });
+        storeSpectra(lattice, threads);
         return;
     }
 
@@ -371,6 +320,80 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
             for (const Genotype& genotype : populations[i]->getGenotypes()) at = genotypes_.put(at, genotype);
         }
     });
+}
+
+void OrganismTransport::storeSpectra(const Lattice3D& lattice, int threads) {
+    const uint64_t cellCount = lattice.cellCount();
+    // Visits, in cell order, the moving populations of the cells from `begin`
+    // to `end` with their genome and their entry of storedAt_; the others are
+    // stored nowhere.
+    const auto forEachMover = [&](uint64_t begin, uint64_t end, const auto& visit) {
+        for (uint64_t flat = begin; flat < end; ++flat) {
+            const Environment* cell = lattice.cellAt(flat);
+            if (cell == nullptr) continue;
+            const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
+            const uint64_t first = identityOffset_[flat];
+            const uint64_t count = identityOffset_[flat + 1] - first;
+            for (uint64_t i = 0; i < count; ++i) {
+                uint32_t& stored = storedAt_[first + i];
+                const MoverState& mover = movers_[first + i];
+                if (mayMove(mover.size, mover.outflow)) {
+                    visit(populations[i]->getGenome(), stored);
+                } else {
+                    stored = SpectraStore::kNone;
+                }
+            }
+        }
+    };
+    // Each thread takes an equal run of cells, in cell order, and puts their
+    // genomes into its own part of the store, each genome read once while it
+    // is at hand. A part too small for what its cells hold now (on the first
+    // step, or when populations grew) stops taking genomes and only counts
+    // them; the store is then laid out afresh from what every thread holds,
+    // and every thread puts its genomes again into its new part. Genomes are
+    // reached only through storedAt_, so where the parts lie changes no
+    // result.
+    const bool parallel = threads > 1 && cellCount > 1;
+    spectraUsed_.resize(static_cast<std::size_t>(parallel ? threads : 1));
+    std::atomic<bool> overflowed{false};
+#pragma omp parallel num_threads(parallel ? threads : 1) if (parallel)
+    {
+        const auto team = static_cast<uint64_t>(omp_get_num_threads());
+        const auto t = static_cast<uint64_t>(omp_get_thread_num());
+        const uint64_t begin = cellCount * t / team;
+        const uint64_t end = cellCount * (t + 1) / team;
+        bool fits = spectra_.parts() == team;
+        const SpectraStore::Extent start = fits ? spectra_.partStart(t) : SpectraStore::Extent{};
+        const SpectraStore::Extent limit = fits ? spectra_.partEnd(t) : SpectraStore::Extent{};
+        SpectraStore::Extent at = start;
+        SpectraStore::Extent rest{};
+        forEachMover(begin, end, [&](const PopulationGenome& genome, uint32_t& stored) {
+            if (fits) {
+                stored = static_cast<uint32_t>(at.entries);
+                fits = spectra_.putWithin(at, limit, genome);
+                if (fits) return;
+            }
+            rest += SpectraStore::extentOf(genome);
+        });
+        if (fits) {
+            spectra_.endPart(at);
+        } else {
+            overflowed.store(true, std::memory_order_relaxed);
+        }
+        rest += SpectraStore::Extent{at.entries - start.entries, at.genes - start.genes, at.values - start.values};
+        spectraUsed_[t] = rest;
+#pragma omp barrier
+        if (overflowed.load(std::memory_order_relaxed)) {
+#pragma omp single
+            spectra_.divide(std::span<const SpectraStore::Extent>(spectraUsed_.data(), team));
+            at = spectra_.partStart(t);
+            forEachMover(begin, end, [&](const PopulationGenome& genome, uint32_t& stored) {
+                stored = static_cast<uint32_t>(at.entries);
+                at = spectra_.put(at, genome);
+            });
+            spectra_.endPart(at);
+        }
+    }
 }
 
 void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {

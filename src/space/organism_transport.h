@@ -93,6 +93,9 @@ private:
     // genotype has it) can move at all this step; only those that can are
     // copied for the records.
     static bool mayMove(double size, float outflow);
+    // Copies the genomes of the populations that may move into the step's
+    // store of spectra and records where each went.
+    void storeSpectra(const Lattice3D& lattice, int threads);
     // The paths organisms take, the same in both models: flow, diffusion,
     // motility. The mover writes what moves along each into the buffers.
     template <class Mover>
@@ -150,10 +153,11 @@ private:
     // identityOffset_, and how many there are.
     std::vector<uint32_t> motile_;
     std::vector<uint32_t> motileCount_;
-    // Where the genomes or genotypes of each cell's moving populations start
-    // in the step's store; the end of the store last.
-    std::vector<SpectraStore::Extent> spectraShares_;
+    // Where the genotypes of each cell's moving populations start in the
+    // step's store; the end of the store last.
     std::vector<GenotypeStore::Extent> storeShares_;
+    // What each thread's genomes took in the step's store of spectra.
+    std::vector<SpectraStore::Extent> spectraUsed_;
     // Per population of every cell, at identityOffset_: see stored().
     std::vector<uint32_t> storedAt_;
     SpectraStore spectra_;

@@ -149,6 +149,7 @@ SpectraStore::Extent SpectraStore::extentOf(const PopulationGenome& genome) {
 }
 
 void SpectraStore::resize(const Extent& extent) {
+    parts_.clear();
     entries_.resize(extent.entries);
     geneStart_.resize(extent.genes + 1);
     geneStart_[extent.genes] = static_cast<uint32_t>(extent.values);
@@ -157,6 +158,16 @@ void SpectraStore::resize(const Extent& extent) {
 }
 
 SpectraStore::Extent SpectraStore::put(const Extent& at, const PopulationGenome& genome) {
+    Extent next = at;
+    putWithin(next, Extent{entries_.size(), geneStart_.size(), values_.size()}, genome);
+    return next;
+}
+
+bool SpectraStore::putWithin(Extent& at, const Extent& end, const PopulationGenome& genome) {
+    // The room is checked gene by gene while the genome is read, so that it
+    // is read once; a genome that does not fit may leave some of itself
+    // between `at` and `end`, where nothing reads it.
+    if (at.entries >= end.entries || at.genes >= end.genes) return false;
     Entry& entry = entries_[at.entries];
     uint64_t gene = at.genes;
     uint64_t value = at.values;
@@ -166,11 +177,12 @@ SpectraStore::Extent SpectraStore::put(const Extent& at, const PopulationGenome&
         const int count = genome.getGenesCount(type);
         for (int g = 0; g < count; ++g) {
             const GeneticSpectrumVector& spectrum = genome.getGene(type, g);
-            geneStart_[gene++] = static_cast<uint32_t>(value);
             // A gene holds a handful of alleles: a plain loop, not a call to
             // copy memory.
             const std::span<const float> values = spectrum.getValues();
             const std::span<const float> frequencies = spectrum.getFrequencies();
+            if (gene + 1 >= end.genes || value + values.size() > end.values) return false;
+            geneStart_[gene++] = static_cast<uint32_t>(value);
             float* toValues = values_.data() + value;
             float* toFrequencies = frequencies_.data() + value;
             for (std::size_t k = 0; k < values.size(); ++k) {
@@ -181,10 +193,12 @@ SpectraStore::Extent SpectraStore::put(const Extent& at, const PopulationGenome&
         }
     }
     entry.gene[kGroups] = static_cast<uint32_t>(gene);
-    return Extent{at.entries + 1, gene, value};
+    at = Extent{at.entries + 1, gene, value};
+    return true;
 }
 
 void SpectraStore::clear() {
+    parts_.clear();
     entries_.clear();
     geneStart_.resize(1);
     geneStart_[0] = 0;
@@ -198,6 +212,29 @@ uint32_t SpectraStore::add(const PopulationGenome& genome) {
     resize(Extent{at.entries + own.entries, at.genes + own.genes, at.values + own.values});
     put(at, genome);
     return static_cast<uint32_t>(at.entries);
+}
+
+void SpectraStore::divide(std::span<const Extent> used) {
+    // An eighth more than was used, and a little room for parts that held
+    // little or nothing: enough for the usual changes from step to step.
+    // What a part holds only grows into its room, so room it never needs is
+    // never written; and as what was held is dropped first, storage that has
+    // to grow is not copied either.
+    const auto more = [](uint64_t n) { return n + n / 8 + 64; };
+    const auto room = [&](const Extent& part) {
+        return Extent{more(part.entries), more(part.genes + 1), more(part.values)};
+    };
+    Extent total{};
+    for (const Extent& part : used) total += room(part);
+    clear();
+    resize(total);
+    parts_.resize(used.size() + 1);
+    Extent at{};
+    for (std::size_t k = 0; k < used.size(); ++k) {
+        parts_[k] = at;
+        at += room(used[k]);
+    }
+    parts_.back() = at;
 }
 
 MonoPopBuffer::MonoPopBuffer(int nsCount, int ssCount, int populationCount)

@@ -37,6 +37,13 @@ private:
 // after gene and population after population, so that records name their
 // population's genome by its position here and no genome is copied. The
 // storage is kept from step to step.
+//
+// Several threads fill the store at once in parts, each part holding the
+// genomes of one thread's cells end to end. A part has room for what its
+// thread stored when the parts were laid out and a little more, so that the
+// parts stay where they are while what they hold varies from step to step;
+// what a part leaves unused is never read, since genomes are only reached
+// through their positions.
 class SpectraStore {
 public:
     // Position of no genome: records that carry none.
@@ -48,6 +55,13 @@ public:
         uint64_t entries = 0;
         uint64_t genes = 0;
         uint64_t values = 0;
+        Extent& operator+=(const Extent& other) {
+            entries += other.entries;
+            genes += other.genes;
+            values += other.values;
+            return *this;
+        }
+        bool operator==(const Extent&) const = default;
     };
     // What one genome takes.
     static Extent extentOf(const PopulationGenome& genome);
@@ -57,11 +71,28 @@ public:
     // Copies the genome's spectra to `at`, which must lie within the size
     // given to resize; returns the place after it.
     Extent put(const Extent& at, const PopulationGenome& genome);
+    // Copies the genome's spectra to `at` and moves `at` past them if they
+    // end before `end` with room left there to mark the end of their last
+    // gene (see endPart); otherwise leaves `at` as it was and returns false.
+    bool putWithin(Extent& at, const Extent& end, const PopulationGenome& genome);
+    // Marks the end of the last gene put before `at`, where no genome put
+    // after it follows.
+    void endPart(const Extent& at) { geneStart_[at.genes] = static_cast<uint32_t>(at.values); }
     // Appends a copy of the genome's spectra; returns its position.
     uint32_t add(const PopulationGenome& genome);
     // Empties the store, keeping its storage.
     void clear();
     std::size_t size() const { return entries_.size(); }
+
+    // Lays the store out in parts, part k with room for used[k] and its end
+    // mark, and some more; what was held is overwritten. Each part is then
+    // filled from its start by putWithin up to its end and closed by endPart.
+    void divide(std::span<const Extent> used);
+    // Number of parts since the last divide; 0 once resized, cleared or
+    // added to.
+    std::size_t parts() const { return parts_.empty() ? 0 : parts_.size() - 1; }
+    const Extent& partStart(std::size_t k) const { return parts_[k]; }
+    const Extent& partEnd(std::size_t k) const { return parts_[k + 1]; }
 
     // Number of genes of the group of `type` (0, 1, 2 or 5) in the genome at
     // `entry`; 0 for any other type.
@@ -94,6 +125,8 @@ private:
     UnfilledVector<uint32_t> geneStart_{0};
     UnfilledVector<float> values_;
     UnfilledVector<float> frequencies_;
+    // Where each part starts; the end of the last part last.
+    std::vector<Extent> parts_;
 };
 
 // Organisms that entered a cell for one population in the spectra model.

@@ -286,6 +286,68 @@ TEST(OrganismTransport, TheSameMovementsWhateverTheThreads) {
     }
 }
 
+TEST(OrganismTransport, ArrivingSpectraAreTheSameWhateverTheThreadsWhenTheMoversGrowAtOnce) {
+    // Every cell of a 3x3x2 lattice holds a population whose N alleles are
+    // its own, so that every merge takes alleles from the genomes of the
+    // organisms that arrive. After two steps two of the first cells, which
+    // one thread takes whatever the number of threads, gain a population of
+    // a new kind with many alleles: the moving genomes then take far more
+    // room than they did on the steps before. Every population must come out
+    // of the two steps that follow with the spectra it has on one thread.
+    const auto run = [](int threads) {
+        auto lattice = makeLattice(defaults, 3, 3, 2, 3);
+        for (uint64_t x = 0; x < 3; ++x)
+            for (uint64_t y = 0; y < 3; ++y)
+                for (uint64_t z = 0; z < 2; ++z) {
+                    const float k = float((x * 3 + y) * 2 + z);
+                    addPopulation(*lattice, x, y, z, simpleGenome({}, {}, {1.0f, 2.0f + k}, {0.5f, 0.5f}),
+                                  movingTraits(0.9f, 0), 1000 + 137 * k);
+                }
+        std::vector<float> many, even;
+        for (int v = 0; v < 300; ++v) {
+            many.push_back(0.01f * float(v + 1));
+            even.push_back(1.0f / 300);
+        }
+        const PopulationGenome large =
+            simpleGenome({GeneticSpectrumVector(0, 1.0f, 1, "s")}, {}, std::move(many), std::move(even));
+        LatticeStepParameters parameters;
+        parameters.flowX = 0.1f;
+        parameters.flowY = -0.05f;
+        parameters.diffusionRate = 0.03;
+        parameters.threads = threads;
+        for (int s = 0; s < 4; ++s) {
+            if (s == 2) {
+                addPopulation(*lattice, 0, 0, 0, large, movingTraits(0.9f, 0), 5000);
+                addPopulation(*lattice, 0, 1, 1, large, movingTraits(0.9f, 0), 7000);
+            }
+            CountingRecorder recorder;
+            lattice->latticeStep(parameters);
+            lattice->postStep(recorder, threads);
+        }
+        return lattice;
+    };
+    // Sizes, then values and frequencies of every gene, population after
+    // population and cell after cell.
+    const auto spectra = [](const Lattice3D& lattice) {
+        std::vector<std::vector<float>> lists;
+        for (uint64_t at = 0; at < lattice.cellCount(); ++at)
+            for (const PolymorphPopulation* population : lattice.cellAt(at)->getCommunity().getPopulations()) {
+                lists.push_back({static_cast<float>(population->getSize())});
+                for (int type : {0, 1})
+                    for (int g = 0; g < population->getGenome().getGenesCount(type); ++g) {
+                        const GeneticSpectrumVector& gene = population->getGenome().getGene(type, g);
+                        lists.push_back(listOf(gene.getValues()));
+                        lists.push_back(listOf(gene.getFrequencies()));
+                    }
+            }
+        return lists;
+    };
+    const auto alone = spectra(*run(1));
+    // The large genomes reached the neighbours of their cells.
+    EXPECT_GT(std::count_if(alone.begin(), alone.end(), [](const auto& list) { return list.size() >= 300; }), 4);
+    for (int threads : {2, 3}) EXPECT_EQ(spectra(*run(threads)), alone) << threads << " threads";
+}
+
 TEST(OrganismTransport, KindsANeighbourLacksJoinItInTheOrderOfAVisitOfTheCells) {
     // Four kinds, told apart by their S gene, around the middle cell of a 3x3
     // plane: it takes the kinds it lacks from its neighbours in flat order

@@ -169,4 +169,57 @@ TEST(SpectraMerge, TheStoreKeepsEachGenomesGroupsApart) {
     EXPECT_EQ(store.genesCount(0, 1), 1);
 }
 
+TEST(SpectraMerge, AGenomeGoesIntoAPartOnlyWithRoomForItAndTheMarkThatEndsThePart) {
+    // A part of the store from `at` up to the start of the next part, which
+    // already holds a genome. The genome put into the part needs one entry,
+    // its genes and one gene more (the end of its last gene), and its values;
+    // without all of that it stays out, and the next part is left intact.
+    using GeneList = PopulationGenome::GeneList;
+    using Extent = SpectraStore::Extent;
+    const PopulationGenome twoGroups(
+        0, 0, GeneList{GeneticSpectrumVector(0, {1, 2}, {0.25f, 0.75f}, 0, "n0")}, GeneList{}, GeneList{}, GeneList{},
+        GeneList{GeneticSpectrumVector(0, {0.5f, 1.5f, 2.5f}, {0.5f, 0.25f, 0.25f}, 5, "c")});
+    const PopulationGenome noGenes(0, 0, GeneList{}, GeneList{}, GeneList{}, GeneList{}, GeneList{});
+    const PopulationGenome next(0, 0, GeneList{}, GeneList{GeneticSpectrumVector(4, {6}, {1}, 1, "s4")}, GeneList{},
+                                GeneList{}, GeneList{});
+    struct Case {
+        const char* what;
+        const PopulationGenome& genome;
+        Extent room;
+        bool fits;
+    };
+    const std::vector<Case> cases{
+        {"just enough", twoGroups, {1, 3, 5}, true},
+        {"no room for the end of the last gene", twoGroups, {1, 2, 5}, false},
+        {"one value short", twoGroups, {1, 3, 4}, false},
+        {"no entry", twoGroups, {0, 3, 5}, false},
+        {"no genes: the end mark alone", noGenes, {1, 1, 0}, true},
+        {"no genes and no room for the mark", noGenes, {1, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const Extent at{1, 2, 3};
+        Extent end = at;
+        end += c.room;
+        SpectraStore store;
+        store.resize({end.entries + 1, end.genes + 1, end.values + 1});
+        store.endPart(store.put(end, next));
+
+        Extent place = at;
+        EXPECT_EQ(store.putWithin(place, end, c.genome), c.fits) << c.what;
+        Extent after = at;
+        if (c.fits) after += SpectraStore::extentOf(c.genome);
+        EXPECT_EQ(place, after) << c.what;
+        if (c.fits) {
+            store.endPart(place);
+            EXPECT_EQ(store.genesCount(static_cast<uint32_t>(at.entries), 5), c.genome.getGenesCount(5)) << c.what;
+            if (c.genome.getGenesCount(5) > 0) {
+                const auto last = store.frequencies(static_cast<uint32_t>(at.entries), 5, 0);
+                EXPECT_EQ(Floats(last.begin(), last.end()), (Floats{0.5f, 0.25f, 0.25f})) << c.what;
+            }
+        }
+        const auto kept = store.values(static_cast<uint32_t>(end.entries), 1, 0);
+        EXPECT_EQ(Floats(kept.begin(), kept.end()), (Floats{6})) << c.what;
+    }
+}
+
 } // namespace
