@@ -1,6 +1,7 @@
 #include "population/growth_processor.h"
 
 #include "core/checkpoint_types.h"
+#include "core/line_allocator.h"
 
 #include <algorithm>
 #include <iostream>
@@ -23,19 +24,32 @@ void divideInto(std::vector<double>& out, const std::vector<double>& taken, doub
 
 } // namespace
 
+// A thread's working storage for the growths it runs. The strategy is
+// handed the first four as the plug-in interface declares them, plain lists
+// from the general heap; they are given room for larger genomes than most
+// at once, so that what they hold seldom shares a cache line with anything
+// else. The rest have their lines to themselves.
 struct GrowthProcessor::Scratch {
+    Scratch() {
+        alleles.reserve(kInterfaceRoom);
+        substrateOf.reserve(kInterfaceRoom);
+        nsUptake.reserve(kInterfaceRoom);
+        ssUptake.reserve(kInterfaceRoom);
+    }
+    static constexpr std::size_t kInterfaceRoom = 64;
+
     std::vector<float> alleles;          // chosen values of the current genotype
     std::vector<int> substrateOf;        // gene numbers, N genes then S genes
     std::vector<double> nsUptake;
     std::vector<double> ssUptake;
-    std::vector<int> offsets;            // start of each gene's alleles in the flat arrays
-    std::vector<float> values;           // flat: every allele value of every gene
-    std::vector<float> frequencies;      // flat, same layout
-    std::vector<double> newSizes;        // flat, same layout: organisms carrying each allele
-    std::vector<int> choice;             // allele position chosen for each gene
-    std::vector<double> prefixProducts;  // products of the chosen frequencies of genes 0..k-1
-    std::vector<int> slot;               // flat index of each gene's chosen allele
-    std::vector<double> accumulator;     // new size of each gene's chosen allele so far
+    LineVector<int> offsets;             // start of each gene's alleles in the flat arrays
+    LineVector<float> values;            // flat: every allele value of every gene
+    LineVector<float> frequencies;       // flat, same layout
+    LineVector<double> newSizes;         // flat, same layout: organisms carrying each allele
+    LineVector<int> choice;              // allele position chosen for each gene
+    LineVector<double> prefixProducts;   // products of the chosen frequencies of genes 0..k-1
+    LineVector<int> slot;                // flat index of each gene's chosen allele
+    LineVector<double> accumulator;      // new size of each gene's chosen allele so far
     // The growth in progress: the population, its size at the start and its
     // N, S and P gene counts.
     PolymorphPopulation* population = nullptr;
