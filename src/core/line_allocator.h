@@ -25,9 +25,7 @@ public:
     T* allocate(std::size_t count) {
         return static_cast<T*>(::operator new(wholeLines(count), std::align_val_t{kLineBytes}));
     }
-    void deallocate(T* block, std::size_t count) noexcept {
-        ::operator delete(block, wholeLines(count), std::align_val_t{kLineBytes});
-    }
+    void deallocate(T* block, std::size_t) noexcept { ::operator delete(block, std::align_val_t{kLineBytes}); }
 
     template <typename U>
     bool operator==(const LineAllocator<U>&) const noexcept {
