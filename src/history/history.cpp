@@ -159,7 +159,10 @@ void OrvHistory3D::startCellFiles() {
     if (count == 0) return;
     start(0);
     if (monomorph) ensureStatisticsDirectory(statistics_paths::kCellConcentrationDirectory);
-    writeCellFiles(count - 1, threads_, [&start](std::size_t c) { start(c + 1); });
+    // On one thread: the files are made in one directory, whose lock the
+    // system takes for each one in turn, so that further threads would only
+    // spin waiting for it.
+    writeCellFiles(count - 1, 1, [&start](std::size_t c) { start(c + 1); });
 }
 
 void OrvHistory3D::completeInitialisation() {
