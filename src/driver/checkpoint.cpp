@@ -107,6 +107,8 @@ std::size_t OrvProcessor3D::resumeFromCheckpoint() {
     {
         Back back;
         initModel();
+        // Every file of the rebuilt start is made before its directory goes.
+        if (history) history->finishCellFiles();
     }
     resetStatisticsWarnings();
 

@@ -65,6 +65,22 @@ OrvHistory3D::OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const
         std::error_code ignored;
         std::filesystem::remove(statistics_paths::kRunNetcdfFile, ignored);
     }
+    // The genotype model makes its concentration directory among these
+    // files, and one thread has no other to give them to.
+    if (!netcdf_ && threads_ > 1 && !monomorphModel(sources_)) {
+        failedBeforeStarter_ = firstUnwritable().has_value();
+        try {
+            starter_ = std::make_unique<CellFileStarter>([this](CellFileStarter::Kind kind, std::size_t c) {
+                uint64_t x, y, z;
+                cellPosition(c, x, y, z);
+                truncateStatisticsFile(kind == CellFileStarter::kSubstrateDump
+                                           ? statistics_paths::cellSubstrateDumpPath(x, y, z)
+                                           : statistics_paths::cellPopSizePath(x, y, z));
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: startCellFiles makes the files itself.
+        }
+    }
 }
 
 OrvHistory3D::~OrvHistory3D() = default;
@@ -95,6 +111,7 @@ void OrvHistory3D::swapToDisk(long long step) {
     if (cellFiles) {
         printForEachSubstrateAndPopulationStatistics(*this);
         writeCellSubstrateDumps(*this);
+        finishCellFiles();
     } else {
         netcdf_->appendSwap(*this);
     }
@@ -137,6 +154,7 @@ void OrvHistory3D::recordStartingCell(uint64_t x, uint64_t y, uint64_t z, const 
 
 void OrvHistory3D::completeStartingCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
     ++initialisedCells_;
+    if (starter_) starter_->built(initialisedCells_);
     if (!monomorphModel(sources_)) return;
     recordSpectra(x, y, z, cell);
     // A cell the lattice holds already gets its concentration tables now.
@@ -146,6 +164,10 @@ void OrvHistory3D::completeStartingCell(uint64_t x, uint64_t y, uint64_t z, cons
 }
 
 void OrvHistory3D::startCellFiles() {
+    if (starter_) {
+        starter_->allBuilt();
+        return;
+    }
     const std::size_t count = initialisedCells_;
     const bool monomorph = monomorphModel(sources_);
     const auto start = [this](std::size_t c) {
@@ -163,6 +185,13 @@ void OrvHistory3D::startCellFiles() {
     // system takes for each one in turn, so that further threads would only
     // spin waiting for it.
     writeCellFiles(count - 1, 1, [&start](std::size_t c) { start(c + 1); });
+}
+
+void OrvHistory3D::finishCellFiles() {
+    if (!starter_) return;
+    const std::unique_ptr<CellFileStarter> starter = std::move(starter_);
+    const std::optional<UnwritableOutput> failed = starter->finish();
+    if (failed && !failedBeforeStarter_) replaceUnwritable(failed->path, failed->reason);
 }
 
 void OrvHistory3D::completeInitialisation() {

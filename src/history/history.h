@@ -9,6 +9,7 @@
 
 #include "core/checkpoint_archive.h"
 #include "history/allele_spectra.h"
+#include "history/cell_files.h"
 #include "history/cell_history.h"
 #include "history/concentration_table.h"
 #include "history/history_output.h"
@@ -68,12 +69,26 @@ public:
     void recordStartingCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell);
     void completeStartingCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell);
     // Empties the two statistics files of every cell initialised so far (in
-    // the monomorph model also makes the concentration directory), all
-    // cells at once on the history's threads. Called by
+    // the monomorph model also makes the concentration directory). Called by
     // completeInitialisation, and by a model whose cells could not all be
     // built, so that the cells built before the one that failed leave their
     // files as they would have.
+    //
+    // A history of the spectra model with text output and more than one
+    // thread makes these files on a thread of its own, each as soon as its
+    // cell is initialised (CellFileStarter); startCellFiles then only says
+    // that no more cells come, and the first swap waits for each file before
+    // writing it. finishCellFiles waits for all of them.
     void startCellFiles();
+    // Returns once every file startCellFiles empties is there, recording a
+    // file that could not be made as a start on one thread would have. A
+    // model that leaves the directory the history writes into calls it
+    // first.
+    void finishCellFiles();
+    // Before writing a cell's file of this kind: returns once it is made.
+    void awaitCellFile(CellFileStarter::Kind kind, std::size_t cell) const {
+        if (starter_) starter_->await(kind, cell);
+    }
     // The cells' files (startCellFiles), the global concentration tables
     // (monomorph model) and the headers of the biography files.
     void completeInitialisation();
@@ -186,6 +201,11 @@ private:
     std::size_t initialisedCells_ = 0;
     // Only in NetCDF output.
     std::unique_ptr<NetcdfRunFile> netcdf_;
+    // Making the cells' files while the cells are built (see startCellFiles).
+    std::unique_ptr<CellFileStarter> starter_;
+    // Whether a failure was recorded before the starter began: it then stays
+    // the run's first.
+    bool failedBeforeStarter_ = false;
 };
 
 // What initialisation does to the statistics before the lattice exists:

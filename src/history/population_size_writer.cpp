@@ -88,6 +88,7 @@ void writePopSizes(OrvHistory3D& history, bool cellFiles) {
                 fillRow(c, series, r, cellRow);
                 appendRow(cellText, cellRow.data(), columns);
             }
+            history.awaitCellFile(CellFileStarter::kPopulationSizes, c);
             StatisticsFile file(statistics_paths::cellPopSizePath(x, y, z), StatisticsFile::Mode::Append);
             file.write(cellText);
         });

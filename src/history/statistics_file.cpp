@@ -56,6 +56,10 @@ void recordUnwritable(const std::string& path, const std::string& reason) {
     if (!firstFailure()) firstFailure() = UnwritableOutput{path, reason};
 }
 
+void replaceUnwritable(const std::string& path, const std::string& reason) {
+    firstFailure() = UnwritableOutput{path, reason};
+}
+
 std::optional<UnwritableOutput> firstUnwritable() { return firstFailure(); }
 
 void resetStatisticsWarnings() { firstFailure().reset(); }

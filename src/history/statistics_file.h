@@ -94,6 +94,10 @@ struct UnwritableOutput {
 // UnwritableHold) the failure is held there instead.
 void recordUnwritable(const std::string& path, const std::string& reason);
 
+// Records the failure as the run's first, in place of any recorded so far:
+// for a failure that a run on one thread would have met before them.
+void replaceUnwritable(const std::string& path, const std::string& reason);
+
 // While one lives, the failures of the calling thread are held in it rather
 // than recorded for the run. Cells whose files are written on several threads
 // at once each hold theirs; the owner records them afterwards in cell order,

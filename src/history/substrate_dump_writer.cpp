@@ -101,6 +101,7 @@ void writeCellSubstrateDumps(const OrvHistory3D& history) {
             appendValues(text, series.ssConcentrations(t));
             text += '\n';
         }
+        history.awaitCellFile(CellFileStarter::kSubstrateDump, c);
         StatisticsFile file(statistics_paths::cellSubstrateDumpPath(x, y, z), StatisticsFile::Mode::Append);
         file.write(text);
     });

@@ -4,6 +4,9 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "history/cell_files.h"
 #include "history/statistics_file.h"
@@ -65,6 +68,41 @@ TEST_F(CellFiles, TheFirstExceptionInCellOrderIsThrownAfterTheOtherCells) {
             EXPECT_STREQ(error.what(), "cell 2");
         }
     }
+}
+
+// The starter follows the building of the cells: a writer waiting for a
+// file of a built cell gets it, one waiting for a cell never built is let go
+// at the end, and nothing is made for it.
+TEST(CellFileStarter, MakesTheBuiltCellsFilesOnlyAndLetsEveryWriterGo) {
+    std::vector<std::pair<int, std::size_t>> made;
+    CellFileStarter starter([&made](CellFileStarter::Kind kind, std::size_t cell) { made.emplace_back(kind, cell); });
+    starter.built(2);
+    std::thread writer([&starter] {
+        starter.await(CellFileStarter::kPopulationSizes, 1);
+        starter.await(CellFileStarter::kSubstrateDump, 2);
+        starter.await(CellFileStarter::kSubstrateDump, 9);
+    });
+    starter.built(3);
+    starter.allBuilt();
+    writer.join();
+    EXPECT_FALSE(starter.finish().has_value());
+    const std::vector<std::pair<int, std::size_t>> expected{{CellFileStarter::kPopulationSizes, 0},
+                                                            {CellFileStarter::kPopulationSizes, 1},
+                                                            {CellFileStarter::kPopulationSizes, 2},
+                                                            {CellFileStarter::kSubstrateDump, 0},
+                                                            {CellFileStarter::kSubstrateDump, 1},
+                                                            {CellFileStarter::kSubstrateDump, 2}};
+    EXPECT_EQ(made, expected);
+}
+
+TEST(CellFileStarter, AnExceptionIsThrownByFinishAndNoWriterIsLeftWaiting) {
+    CellFileStarter starter([](CellFileStarter::Kind kind, std::size_t cell) {
+        if (kind == CellFileStarter::kPopulationSizes && cell == 1) throw std::runtime_error("no room");
+    });
+    starter.built(4);
+    starter.allBuilt();
+    starter.await(CellFileStarter::kSubstrateDump, 3);
+    EXPECT_THROW(starter.finish(), std::runtime_error);
 }
 
 } // namespace

@@ -105,7 +105,8 @@ struct SmallModel {
     // The history, made after the cells' registry is declared.
     OrvHistory3D& makeHistory() {
         history = std::make_unique<OrvHistory3D>(lattice.getSizeX(), lattice.getSizeY(), lattice.getSizeZ(),
-                                                 HistorySources{lattice, registry, names, substrates, totalVolume});
+                                                 HistorySources{lattice, registry, names, substrates, totalVolume},
+                                                 HistoryOutput{OutputFormat::Text, {}, threads});
         return *history;
     }
 
@@ -141,6 +142,8 @@ struct SmallModel {
     std::vector<std::string> names;
     int stepCounter = 1;
     float totalVolume;
+    // Threads of the history (its cells' files).
+    int threads = 1;
     std::unique_ptr<OrvHistory3D> history;
 };
 

@@ -150,6 +150,56 @@ TEST_F(StatisticsFiles, AFileThatCannotBeWrittenIsRecordedFirstAndTheRestIsWritt
     EXPECT_EQ(read("popSize.txt"), "400\t50\t\n400\t50\t\n");
 }
 
+// The cells' files at the start, made beside the building of the cells on
+// more than one thread: a start cut short makes only the files of the cells
+// built, and a file that cannot be made is the failure a run on one thread
+// records first (its cells make their dump, then their sizes).
+TEST_F(StatisticsFiles, TheStartMakesTheBuiltCellsFilesAsOneThreadWould) {
+    struct Case {
+        std::vector<std::string> blocked;
+        std::string first;
+    };
+    const std::vector<Case> cases{
+        {{}, ""},
+        {{"3.1.1_dump.substr.txt", "2.1.1_popSize.txt"}, "2.1.1_popSize.txt"},
+        {{"2.1.1_popSize.txt", "2.1.1_dump.substr.txt"}, "2.1.1_dump.substr.txt"},
+        {{"3.1.1_dump.substr.txt"}, "3.1.1_dump.substr.txt"},
+    };
+    for (int threads : {1, 2, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, first " << c.first);
+            std::filesystem::remove_all("statistics");
+            resetStatisticsWarnings();
+            SmallModel four(4, 1, 1);
+            four.threads = threads;
+            four.declare("Alpha", genome({gene(0, 0)}), 400);
+            for (uint64_t x = 0; x < 4; ++x) four.build(x, 0, 0, {double(x + 1)}, 1.0f, 0.5f);
+            std::filesystem::create_directories("statistics");
+            write("statistics/4.1.1_popSize.txt", "old\n");
+            for (const std::string& name : c.blocked) std::filesystem::create_directory("statistics/" + name);
+
+            prepareStatistics();
+            four.makeHistory();
+            // The fourth cell could not be built.
+            for (uint64_t x = 0; x < 3; ++x) four.history->initialiseCell(x, 0, 0, four.cell(x, 0, 0));
+            four.history->startCellFiles();
+            CaptureStdout out;
+            four.swap();
+
+            if (c.first.empty()) {
+                EXPECT_FALSE(firstUnwritable().has_value());
+            } else {
+                ASSERT_TRUE(firstUnwritable().has_value());
+                EXPECT_EQ(firstUnwritable()->path, "statistics/" + c.first);
+            }
+            EXPECT_EQ(read("statistics/1.1.1_popSize.txt"), "1\t\n");
+            EXPECT_EQ(read("statistics/1.1.1_dump.substr.txt"), "NS\t1\tSS\t0.5\t\n");
+            EXPECT_EQ(read("statistics/4.1.1_popSize.txt"), "old\n");
+            EXPECT_FALSE(std::filesystem::exists("statistics/4.1.1_dump.substr.txt"));
+        }
+    }
+}
+
 TEST_F(StatisticsFiles, ADirectoryThatCannotBeMadeStopsTheRunWithItsReason) {
     write("statistics", "a file where the directory belongs");
     EXPECT_THROW(model.makeHistory(), OutputStop);
