@@ -178,6 +178,17 @@ TEST_F(HardeningRun, ScriptsThatAreNoTextScriptsEndWithAMessage) {
     }
 }
 
+// A directory the scientist runs in may hold anything, files named like the
+// program's own libraries included: the program never loads them.
+TEST_F(HardeningRun, LibrariesInTheWorkingDirectoryAreNeverLoaded) {
+    for (const char* name : {"libcrypto.so.3", "libnetcdf.so.19", "libgomp.so.1", "libstdc++.so.6"})
+        writeFile(name, "not a library");
+    writeFile("model.txt", model("ITERATE = 1\n"));
+    const Result result = runBounded({"model.txt"}, 30);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(exists("popSize.txt"));
+}
+
 TEST_F(HardeningRun, PluginDirectoryEntriesThatAreNoFilesAreSkipped) {
     std::filesystem::create_directories(dir() / "plugin/trophic/folder.so");
     std::filesystem::create_directories(dir() / "plugin/synthesis");
