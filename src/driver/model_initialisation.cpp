@@ -288,7 +288,12 @@ void OrvProcessor3D::buildCells() {
     // be found, say) says it for every cell, in the order of the cells: the
     // first cell is made alone, and only if it wrote nothing to the error
     // stream are the others made on several threads.
-    bool shared = threads > 1 && total > 1;
+    // The history may make the cells' files meanwhile on a thread of its
+    // own; making the cells gains little from a thread that would then share
+    // a processor with it, since the system hands out the cells' memory one
+    // page at a time.
+    const int builders = history && history->makesCellFilesAside() ? threads - 1 : threads;
+    bool shared = builders > 1 && total > 1;
     for (uint64_t first = 0; first < total; first += kBuildBlock) {
         const uint64_t count = std::min(total - first, kBuildBlock);
         concentrations.resize(count * stride);
@@ -318,7 +323,7 @@ void OrvProcessor3D::buildCells() {
             std::vector<std::exception_ptr> failures(valued, nullptr);
             const int64_t from = static_cast<int64_t>(next);
             const int64_t to = static_cast<int64_t>(valued);
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(builders)
             for (int64_t i = from; i < to; ++i) {
                 try {
                     make(static_cast<uint64_t>(i), first + static_cast<uint64_t>(i));

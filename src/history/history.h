@@ -85,6 +85,9 @@ public:
     // model that leaves the directory the history writes into calls it
     // first.
     void finishCellFiles();
+    // Whether the cells' files are being made on a thread of their own: the
+    // model then builds its cells on one thread fewer.
+    bool makesCellFilesAside() const { return starter_ != nullptr; }
     // Before writing a cell's file of this kind: returns once it is made.
     void awaitCellFile(CellFileStarter::Kind kind, std::size_t cell) const {
         if (starter_) starter_->await(kind, cell);
