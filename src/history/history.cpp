@@ -101,6 +101,8 @@ void OrvHistory3D::swapToDisk(long long step) {
     if (!quiet_)
         std::cout << "Iter #" << static_cast<unsigned long long>(step > 0 ? step - 1 : 0)
                   << " swapping history to disk" << std::endl;
+    // Whatever was built before a swap is all there will be.
+    if (starter_) starter_->allBuilt();
     registryLookup_.invalidate();
     writeEvents();
     // The per-cell files and the biographies (one column per cell) hold
