@@ -356,10 +356,8 @@ void OrganismTransport::storeSpectra(const Lattice3D& lattice, int threads) {
     const bool parallel = threads > 1 && cellCount > 1;
     spectraUsed_.resize(static_cast<std::size_t>(parallel ? threads : 1));
     std::atomic<bool> overflowed{false};
-#pragma omp parallel num_threads(parallel ? threads : 1) if (parallel)
-    {
-        const auto team = static_cast<uint64_t>(omp_get_num_threads());
-        const auto t = static_cast<uint64_t>(omp_get_thread_num());
+    // Thread t of `team` puts its run of cells' genomes into its part.
+    const auto putRun = [&](uint64_t team, uint64_t t) {
         const uint64_t begin = cellCount * t / team;
         const uint64_t end = cellCount * (t + 1) / team;
         bool fits = spectra_.parts() == team;
@@ -382,16 +380,37 @@ void OrganismTransport::storeSpectra(const Lattice3D& lattice, int threads) {
         }
         rest += SpectraStore::Extent{at.entries - start.entries, at.genes - start.genes, at.values - start.values};
         spectraUsed_[t] = rest;
+    };
+    // After a relayout: the same run again, into the new part.
+    const auto putRunAgain = [&](uint64_t team, uint64_t t) {
+        SpectraStore::Extent at = spectra_.partStart(t);
+        forEachMover(cellCount * t / team, cellCount * (t + 1) / team,
+                     [&](const PopulationGenome& genome, uint32_t& stored) {
+                         stored = static_cast<uint32_t>(at.entries);
+                         at = spectra_.put(at, genome);
+                     });
+        spectra_.endPart(at);
+    };
+    // One thread enters no parallel region: its barrier would cost a call to
+    // the system at every step.
+    if (!parallel) {
+        putRun(1, 0);
+        if (overflowed.load(std::memory_order_relaxed)) {
+            spectra_.divide(std::span<const SpectraStore::Extent>(spectraUsed_.data(), 1));
+            putRunAgain(1, 0);
+        }
+        return;
+    }
+#pragma omp parallel num_threads(threads)
+    {
+        const auto team = static_cast<uint64_t>(omp_get_num_threads());
+        const auto t = static_cast<uint64_t>(omp_get_thread_num());
+        putRun(team, t);
 #pragma omp barrier
         if (overflowed.load(std::memory_order_relaxed)) {
 #pragma omp single
             spectra_.divide(std::span<const SpectraStore::Extent>(spectraUsed_.data(), team));
-            at = spectra_.partStart(t);
-            forEachMover(begin, end, [&](const PopulationGenome& genome, uint32_t& stored) {
-                stored = static_cast<uint32_t>(at.entries);
-                at = spectra_.put(at, genome);
-            });
-            spectra_.endPart(at);
+            putRunAgain(team, t);
         }
     }
 }
