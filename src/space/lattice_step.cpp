@@ -104,9 +104,8 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
     // Population i of cell `from` moving with its own flow, diffusion and
     // motility; with `toward` a direction, only its motile organisms going
     // that way.
-    const auto moveOne = [&](uint64_t from, const PolymorphPopulation& population, int i, CellBuffer& fromBuffer,
-                             int toward) {
-        const double motility = population.getMotility();
+    const auto moveOne = [&](uint64_t from, int i, CellBuffer& fromBuffer, int toward) {
+        const double motility = transport_->motility(from, i);
         const double populationScale = scaleFor(motility + total);
         const std::array<float, 3> populationFlow{static_cast<float>(parameters.flowX * populationScale),
                                                   static_cast<float>(parameters.flowY * populationScale),
@@ -115,19 +114,18 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
                              motility * populationScale, fromBuffer, toward);
     };
     const auto move = [&](uint64_t from, CellBuffer& fromBuffer, int toward) {
-        const std::vector<PolymorphPopulation*>& populations = cells_[from]->getCommunity().getPopulations();
+        const std::size_t populations = cells_[from]->getCommunity().getPopulations().size();
         if (toward != 0) {
             // Spectra move towards a neighbour only when it draws them: the
             // flat scores tell without a look at the population.
             const bool spectra = !model.movesGenotypes();
             for (const uint32_t i : transport_->motilePopulations(from)) {
                 if (spectra && !transport_->drawnToward(from, static_cast<int>(i), toward)) continue;
-                moveOne(from, *populations[i], static_cast<int>(i), fromBuffer, toward);
+                moveOne(from, static_cast<int>(i), fromBuffer, toward);
             }
             return;
         }
-        for (std::size_t i = 0; i < populations.size(); ++i)
-            moveOne(from, *populations[i], static_cast<int>(i), fromBuffer, toward);
+        for (std::size_t i = 0; i < populations; ++i) moveOne(from, static_cast<int>(i), fromBuffer, toward);
     };
     // Motile organisms of the neighbour in `direction` that head for this
     // cell.

@@ -166,7 +166,8 @@ void OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
         uint64_t at = identityOffset_[flat];
         for (const PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
             populations_[at] = population;
-            movers_[at] = MoverState{population->getSize(), population->getOutflowCoefficient()};
+            movers_[at] =
+                MoverState{population->getSize(), population->getMotility(), population->getOutflowCoefficient()};
             const GenomeID& id = population->getGenome().getID();
             identities_[at++] = Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask, id.pMask,
                                          id.iMask, id.vMask, id.chMask};
@@ -466,10 +467,9 @@ std::span<const uint32_t> OrganismTransport::motilePopulations(uint64_t flat) co
 template <class Mover>
 void OrganismTransport::moveAlongPaths(const Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow,
                                        double diffusion, Mover& mover, int toward) const {
-    const Environment& cell = *lattice.cellAt(flat);
-    const PolymorphPopulation& population = *cell.getCommunity().getPopulations()[i];
-    const double size = population.getSize();
-    const double mobile = population.getOutflowCoefficient();
+    const MoverState& state = moverState(flat, i);
+    const double size = state.size;
+    const double mobile = state.outflow;
     const int neighbourCount = lattice.getNeighbourCount();
 
     // Motile organisms head for the neighbours that attract them more than
@@ -541,7 +541,7 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
             : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer), toward_(toward),
               flat_(flat),
               population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
-              size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {
+              size_(transport.moverState(flat, i).size), mobile_(transport.moverState(flat, i).outflow) {
             if (toward_ == 0) buffer_.setStore(transport_.spectra_);
         }
 

@@ -75,6 +75,9 @@ public:
         return attraction.scored && attraction.scores[toward] > attraction.own;
     }
 
+    // The motility of population i of cell `flat` this step, as prepared.
+    double motility(uint64_t flat, int i) const { return movers_[identityOffset_[flat] + i].motility; }
+
     // Position, in the neighbour of cell `flat` in `direction` (1..6), of the
     // population of the same kind as population i of that cell; -1 if none.
     int match(uint64_t flat, int i, int direction) const {
@@ -121,8 +124,11 @@ private:
 
     // What the flow and diffusion out of a population read, which no
     // movement changes during the step; at the population's identity.
+    // A population's size and movement traits this step, read once by
+    // prepare so that the moves read them from one flat list.
     struct MoverState {
         double size;
+        double motility;
         float outflow;
     };
     const MoverState& moverState(uint64_t flat, int j) const { return movers_[identityOffset_[flat] + j]; }
