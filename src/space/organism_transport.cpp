@@ -569,9 +569,26 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
             const int neighbourCount = lattice_.getNeighbourCount();
             std::array<double, 7> weights{};
             const double total = chemotaxisWeights(own, scores, neighbourCount, weights);
-            const PopulationGenome& genome = population_.getGenome();
-            const GeneticSpectrumVector* trait =
-                genome.getGenesCount(kChemotaxisType) > 0 ? &genome.getGene(kChemotaxisType, 0) : nullptr;
+            // The chemotaxis alleles as the step's store holds them (the same
+            // values, read from one list rather than through the population).
+            std::span<const float> values;
+            std::span<const float> frequencies;
+            bool trait = false;
+            if (const uint32_t stored = transport_.stored(flat_, i_); stored != SpectraStore::kNone) {
+                const SpectraStore& store = transport_.spectra_;
+                trait = store.genesCount(stored, kChemotaxisType) > 0;
+                if (trait) {
+                    values = store.values(stored, kChemotaxisType, 0);
+                    frequencies = store.frequencies(stored, kChemotaxisType, 0);
+                }
+            } else {
+                const PopulationGenome& genome = population_.getGenome();
+                trait = genome.getGenesCount(kChemotaxisType) > 0;
+                if (trait) {
+                    values = genome.getGene(kChemotaxisType, 0).getValues();
+                    frequencies = genome.getGene(kChemotaxisType, 0).getFrequencies();
+                }
+            }
             for (int k = 1; total > 0 && k <= neighbourCount; ++k) {
                 if (weights[k] <= 0) continue;
                 if (toward_ != 0 && k != toward_) continue;
@@ -588,13 +605,13 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
                 target->addIncomingRecord(j, transport_.stored(flat_, i_), moving, MigrantRecord::MOTILE);
                 // The movers carry the chemotaxis alleles of their population.
                 if (trait) {
-                    for (std::size_t v = 0; v < trait->getValues().size(); ++v)
-                        target->addIncomingByValue(j, trait->getValues()[v], moving * trait->getFrequencies()[v]);
+                    for (std::size_t v = 0; v < values.size(); ++v)
+                        target->addIncomingByValue(j, values[v], moving * frequencies[v]);
                 }
             }
             if (toward_ == 0 && out >= 1 && trait) {
-                for (std::size_t v = 0; v < trait->getValues().size(); ++v)
-                    buffer_.addOutgoingByValue(i_, trait->getValues()[v], out * trait->getFrequencies()[v]);
+                for (std::size_t v = 0; v < values.size(); ++v)
+                    buffer_.addOutgoingByValue(i_, values[v], out * frequencies[v]);
             }
         }
         void finish(double flowOut, double diffusionOut, double motilityOut) {
