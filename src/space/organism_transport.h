@@ -122,10 +122,9 @@ private:
     // hinted position when it matches, else the first that does; -1 if none.
     int findIdentity(uint64_t flat, int hint, const Identity& id) const;
 
-    // What the flow and diffusion out of a population read, which no
-    // movement changes during the step; at the population's identity.
-    // A population's size and movement traits this step, read once by
-    // prepare so that the moves read them from one flat list.
+    // A population's size and movement traits, which no movement changes
+    // during the step; read once by prepare, at the population's identity,
+    // so that every move reads them from one flat list.
     struct MoverState {
         double size;
         double motility;
