@@ -80,6 +80,12 @@ public:
 
     GeneList getProductionGenes() const { return groups_[2]; }
 
+    // Asks the processor to fetch the genes into the cache, for a reader that
+    // will soon walk them.
+    void prefetchGenes() const {
+        for (const GeneList& group : groups_) __builtin_prefetch(group.data());
+    }
+
     // Numbers of the `size` genes at positions start..start+size-1 of the
     // group; empty (with a message) when the segment leaves the group.
     std::vector<int> getGenesNumbers(int type, int start, int size) const;

@@ -8,6 +8,7 @@
 
 #include "core/checkpoint_archive.h"
 #include "space/substrate_patterns.h"
+#include "space/substrate_snapshot.h"
 
 class CellBuffer;
 class CellRecorder;
@@ -122,6 +123,10 @@ public:
     void applyCycles(uint64_t x, uint64_t y, uint64_t z, int step) { patterns_.applyCycles(x, y, z, step, *this); }
     const SubstratePatterns& getPatterns() const { return patterns_; }
 
+    // Every cell's volume and substrates as the current lattice step reads
+    // them (after the buffered substrates and cycles of the step).
+    const SubstrateSnapshot& substrates() const { return substrates_; }
+
     // Computes the movements of one iteration into the transport buffers.
     // Stops the run (ScriptStop) under a model type the lattice cannot move.
     void latticeStep(const LatticeStepParameters& parameters);
@@ -160,6 +165,7 @@ private:
     std::vector<uint8_t> inside_;
     std::array<int64_t, 6> step_{};
     SubstratePatterns patterns_;
+    SubstrateSnapshot substrates_;
     // The buffers handed out for the current step (null between steps) and
     // the storage they live in, kept from one step to the next.
     std::vector<CellBuffer*> buffers_;

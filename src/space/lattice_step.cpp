@@ -1,5 +1,7 @@
 // The lattice step and the post-step of Lattice3D.
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <omp.h>
@@ -62,15 +64,42 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
     // every cell fills only its own buffer, reading the others. Within each
     // of these passes cells go in any order and on any thread.
     const int64_t cells = static_cast<int64_t>(cellCount());
+    // Once a cell's substrates are ready it takes its place in the flat
+    // list the others read them from. A cell that finds its place too small
+    // (on the first step) leaves the list to be laid out afresh below.
+    std::atomic<bool> untaken{false};
     const auto ready = [&](uint64_t flat) {
         Environment* cell = cells_[flat].get();
-        if (cell == nullptr) return;
+        if (cell == nullptr) {
+            if (!substrates_.takeNone(flat)) untaken.store(true, std::memory_order_relaxed);
+            return;
+        }
         prepareBuffer(flat);
         for (uint64_t a = 0; a < parameters.antiviscosity; ++a) {
             cell->applyBuffers();
             if (patterns_.hasCycles()) {
                 const std::array<uint64_t, 3> at = positionOf(flat);
                 applyCycles(at[0], at[1], at[2], parameters.stepCounter);
+            }
+        }
+        if (!substrates_.take(flat, *cell)) untaken.store(true, std::memory_order_relaxed);
+    };
+    // Room for the most substrates any cell holds, and every cell taken.
+    const auto takeAll = [&] {
+        std::size_t nsRoom = 0;
+        std::size_t ssRoom = 0;
+        for (const std::unique_ptr<Environment>& cell : cells_) {
+            if (cell == nullptr) continue;
+            nsRoom = std::max(nsRoom, cell->getSubstrates().nsConcentration.size());
+            ssRoom = std::max(ssRoom, cell->getSubstrates().ssConcentration.size());
+        }
+        substrates_.layout(cellCount(), nsRoom, ssRoom);
+        // No cell holds more than that room, so every one is taken.
+        for (uint64_t flat = 0; flat < cellCount(); ++flat) {
+            if (cells_[flat] == nullptr) {
+                substrates_.takeNone(flat);
+            } else {
+                substrates_.take(flat, *cells_[flat]);
             }
         }
     };
@@ -80,6 +109,10 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
             SubstrateTransport& substrates = *substrateTransports_[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(static)
             for (int64_t flat = 0; flat < cells; ++flat) ready(static_cast<uint64_t>(flat));
+            if (untaken.load(std::memory_order_relaxed)) {
+#pragma omp single
+                takeAll();
+            }
 #pragma omp for schedule(static)
             for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
 #pragma omp for schedule(static)
@@ -88,6 +121,7 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
         }
     } else {
         for (int64_t flat = 0; flat < cells; ++flat) ready(static_cast<uint64_t>(flat));
+        if (untaken.load(std::memory_order_relaxed)) takeAll();
         for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
         for (int64_t flat = 0; flat < cells; ++flat)
             gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, *substrateTransports_[0]);

@@ -329,20 +329,23 @@ void OrganismTransport::storeSpectra(const Lattice3D& lattice, int threads) {
     // to `end` with their genome and their entry of storedAt_; the others are
     // stored nowhere.
     const auto forEachMover = [&](uint64_t begin, uint64_t end, const auto& visit) {
-        for (uint64_t flat = begin; flat < end; ++flat) {
-            const Environment* cell = lattice.cellAt(flat);
-            if (cell == nullptr) continue;
-            const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
-            const uint64_t first = identityOffset_[flat];
-            const uint64_t count = identityOffset_[flat + 1] - first;
-            for (uint64_t i = 0; i < count; ++i) {
-                uint32_t& stored = storedAt_[first + i];
-                const MoverState& mover = movers_[first + i];
-                if (mayMove(mover.size, mover.outflow)) {
-                    visit(populations[i]->getGenome(), stored);
-                } else {
-                    stored = SpectraStore::kNone;
-                }
+        // The populations lie far apart in memory and each genome is reached
+        // through two pointers, so the ones a few places ahead are fetched
+        // into the cache while this one is copied: first the population,
+        // then, once it is there, its genes.
+        constexpr uint64_t kAhead = 8;
+        const uint64_t first = identityOffset_[begin];
+        const uint64_t last = identityOffset_[end];
+        for (uint64_t k = first; k < std::min(last, first + kAhead); ++k) __builtin_prefetch(populations_[k]);
+        for (uint64_t k = first; k < last; ++k) {
+            if (k + kAhead < last) __builtin_prefetch(populations_[k + kAhead]);
+            if (k + kAhead / 2 < last) populations_[k + kAhead / 2]->getGenome().prefetchGenes();
+            uint32_t& stored = storedAt_[k];
+            const MoverState& mover = movers_[k];
+            if (mayMove(mover.size, mover.outflow)) {
+                visit(populations_[k]->getGenome(), stored);
+            } else {
+                stored = SpectraStore::kNone;
             }
         }
     };
@@ -429,14 +432,14 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
     };
     std::array<Substrates, 7> substrates{};
     bool looked = false;
+    // They come from the step's flat list of every cell's substrates.
     const auto lookUp = [&]() {
-        substrates[0] = {cell->getSubstrates().nsConcentration, cell->getSubstrates().ssConcentration, true};
+        const SubstrateSnapshot& all = lattice.substrates();
+        substrates[0] = {all.ns(flat), all.ss(flat), true};
         for (int k = 1; k <= lattice.getNeighbourCount(); ++k) {
             const int64_t at = lattice.neighbourOf(flat, k);
-            const Environment* neighbour = at < 0 ? nullptr : lattice.cellAt(static_cast<uint64_t>(at));
-            if (neighbour == nullptr) continue;
-            substrates[k] = {neighbour->getSubstrates().nsConcentration, neighbour->getSubstrates().ssConcentration,
-                             true};
+            if (at < 0 || !all.holds(static_cast<uint64_t>(at))) continue;
+            substrates[k] = {all.ns(static_cast<uint64_t>(at)), all.ss(static_cast<uint64_t>(at)), true};
         }
         looked = true;
     };

@@ -63,6 +63,37 @@ TEST(LatticeStep, FlowCarriesSubstratesDownstreamWithInflowOnlyForNonspecificOne
     }
 }
 
+TEST(LatticeStep, ACellPutIntoAHoleExchangesSubstratesFromTheNextStepOn) {
+    // Three cells along x, flow 0.5 downstream, inflow 3; the middle cell is
+    // missing for the first step, so its neighbours meet the hole as they
+    // would the lattice's edge. It then comes back with one nonspecific
+    // substrate more than the others hold.
+    for (int threads : {1, 2}) {
+        auto lattice = makeLattice(defaults, 3, 1, 1, 1);
+        setConcentrations(*lattice, {1, 2, 4}, {1, 2, 4});
+        lattice->setCell(1, 0, 0, nullptr);
+        LatticeStepParameters parameters;
+        parameters.flowX = 0.5f;
+        parameters.nsInflow = {3};
+        parameters.threads = threads;
+        step(*lattice, parameters);
+        EXPECT_NEAR(lattice->getCell(0, 0, 0)->getSubstrates().nsConcentration[0], 2.0f, 1e-6) << threads;
+        EXPECT_NEAR(lattice->getCell(2, 0, 0)->getSubstrates().nsConcentration[0], 3.5f, 1e-6) << threads;
+        EXPECT_NEAR(lattice->getCell(2, 0, 0)->getSubstrates().ssConcentration[0], 2.0f, 1e-6) << threads;
+
+        SubstratesSet substrates(2, {2.0f, 7.0f}, 1, {2.0f}, 1.0f);
+        lattice->setCell(1, 0, 0, std::make_unique<Environment>(defaults, substrates, 1.0f));
+        step(*lattice, parameters);
+        const std::vector<float>& middle = lattice->getCell(1, 0, 0)->getSubstrates().nsConcentration;
+        EXPECT_NEAR(middle[0], 2.0f, 1e-6) << threads;
+        // Nothing upstream carries the second substrate.
+        EXPECT_NEAR(middle[1], 7.0f, 1e-6) << threads;
+        EXPECT_NEAR(lattice->getCell(1, 0, 0)->getSubstrates().ssConcentration[0], 1.25f, 1e-6) << threads;
+        EXPECT_NEAR(lattice->getCell(2, 0, 0)->getSubstrates().nsConcentration[0], 2.75f, 1e-6) << threads;
+        EXPECT_NEAR(lattice->getCell(2, 0, 0)->getSubstrates().ssConcentration[0], 2.0f, 1e-6) << threads;
+    }
+}
+
 TEST(LatticeStep, OpposingFlowComponentsCannotTakeMoreThanACellHolds) {
     // 0.6 along x and -0.6 along y ask for 1.2 of the content; every way out
     // counts, so the flow is scaled to give away exactly everything.
