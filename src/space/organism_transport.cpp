@@ -542,9 +542,7 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
         SpectraMover(const OrganismTransport& transport, const Lattice3D& lattice, uint64_t flat, int i,
                      double motility, SpectraBuffer& buffer, int toward)
             : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer), toward_(toward),
-              flat_(flat),
-              population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
-              size_(transport.moverState(flat, i).size), mobile_(transport.moverState(flat, i).outflow) {
+              flat_(flat), size_(transport.moverState(flat, i).size), mobile_(transport.moverState(flat, i).outflow) {
             if (toward_ == 0) buffer_.setStore(transport_.spectra_);
         }
 
@@ -585,7 +583,8 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
                     frequencies = store.frequencies(stored, kChemotaxisType, 0);
                 }
             } else {
-                const PopulationGenome& genome = population_.getGenome();
+                const PopulationGenome& genome =
+                    lattice_.cellAt(flat_)->getCommunity().getPopulations()[static_cast<std::size_t>(i_)]->getGenome();
                 trait = genome.getGenesCount(kChemotaxisType) > 0;
                 if (trait) {
                     values = genome.getGene(kChemotaxisType, 0).getValues();
@@ -634,7 +633,6 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
         SpectraBuffer& buffer_;
         const int toward_;
         const uint64_t flat_;
-        const PolymorphPopulation& population_;
         const double size_;
         const double mobile_;
     };
