@@ -146,33 +146,49 @@ void forEachCell(uint64_t cellCount, int threads, const PerCell& one) {
 
 } // namespace
 
-void OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
+bool OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
     // Each cell's share of the lists starts where the populations of the
-    // cells before it end; the cells then fill their shares at once.
+    // cells before it end; the cells then fill their shares at once. While
+    // the shares stay where they were, each cell compares what it finds with
+    // what its share held, so that a step whose kinds are those of the step
+    // before keeps the matches it had.
     const uint64_t cellCount = lattice.cellCount();
+    bool moved = identityOffset_.size() != cellCount + 1;
     identityOffset_.resize(cellCount + 1);
+    present_.resize(cellCount);
     uint64_t total = 0;
     for (uint64_t c = 0; c < cellCount; ++c) {
+        const Environment* cell = lattice.cellAt(c);
+        const uint8_t present = cell != nullptr ? 1 : 0;
+        if (identityOffset_[c] != total || present_[c] != present) moved = true;
         identityOffset_[c] = total;
-        if (const Environment* cell = lattice.cellAt(c)) total += cell->getCommunity().getPopulations().size();
+        present_[c] = present;
+        if (cell != nullptr) total += cell->getCommunity().getPopulations().size();
     }
+    if (identityOffset_[cellCount] != total) moved = true;
     identityOffset_[cellCount] = total;
     identities_.resize(total);
     movers_.resize(total);
     populations_.resize(total);
+    std::atomic<bool> changed{moved};
     forEachCell(cellCount, threads, [&](uint64_t flat) {
         const Environment* cell = lattice.cellAt(flat);
         if (cell == nullptr) return;
         uint64_t at = identityOffset_[flat];
+        bool differs = false;
         for (const PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
             populations_[at] = population;
             movers_[at] =
                 MoverState{population->getSize(), population->getMotility(), population->getOutflowCoefficient()};
             const GenomeID& id = population->getGenome().getID();
-            identities_[at++] = Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask, id.pMask,
-                                         id.iMask, id.vMask, id.chMask};
+            const Identity identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask, id.pMask,
+                                    id.iMask,            id.vMask,               id.chMask};
+            if (!moved && !(identities_[at] == identity)) differs = true;
+            identities_[at++] = identity;
         }
+        if (differs) changed.store(true, std::memory_order_relaxed);
     });
+    return changed.load(std::memory_order_relaxed);
 }
 
 int OrganismTransport::findIdentity(uint64_t flat, int hint, const Identity& id) const {
@@ -216,8 +232,7 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
 
     // The kinds of every population as the step found them, end to end, and
     // their matching populations in the neighbours.
-    collectIdentities(lattice, threads);
-    findMatches(lattice, threads);
+    if (collectIdentities(lattice, threads)) findMatches(lattice, threads);
 
     // Counterparts in the neighbours, from the communities as the step found
     // them. A kind the neighbour held at the start is there; one it did not
@@ -267,8 +282,7 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
         }
     });
     if (added.load(std::memory_order_relaxed)) {
-        collectIdentities(lattice, threads);
-        findMatches(lattice, threads);
+        if (collectIdentities(lattice, threads)) findMatches(lattice, threads);
     }
 
     // The spectra or genotypes the movers' records point at. The genotypes

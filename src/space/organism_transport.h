@@ -113,8 +113,10 @@ private:
         bool operator==(const Identity&) const = default;
     };
     // Identities of the populations of every cell, in community order; those
-    // of cell c from identityOffset_[c] on.
-    void collectIdentities(Lattice3D& lattice, int threads);
+    // of cell c from identityOffset_[c] on. True when they differ from those
+    // of the last call (a population came, went or changed its kind, or a
+    // cell appeared or vanished), so that the matches must be found again.
+    bool collectIdentities(Lattice3D& lattice, int threads);
     // The matching population of every population in every neighbour, from
     // the identities; marks the cells with a population some neighbour lacks.
     void findMatches(Lattice3D& lattice, int threads);
@@ -150,6 +152,8 @@ private:
     UnfilledVector<const PolymorphPopulation*> populations_;
     UnfilledVector<MoverState> movers_;
     std::vector<uint64_t> identityOffset_;
+    // Per cell: 1 where the lattice holds one, as identityOffset_ was made.
+    std::vector<uint8_t> present_;
     std::vector<uint64_t> matchOffset_;
     UnfilledVector<int> matches_;
     // Per cell: 1 when a neighbour lacks the kind of one of its populations.

@@ -383,3 +383,28 @@ TEST(OrganismTransport, KindsANeighbourLacksJoinItInTheOrderOfAVisitOfTheCells) 
     one->postStep(recorder);
     three->postStep(recorder, 3);
 }
+
+TEST(OrganismTransport, APopulationThatChangedItsKindSinceTheLastStepNoLongerTakesItsOldKind) {
+    // Two cells along x hold the same kind, and half of the mobile share
+    // flows downstream each step. Between two steps the downstream
+    // population gains a gene, as gene transfer would give it: what arrives
+    // next is of the old kind and makes a population of its own there.
+    for (int threads : {1, 2}) {
+        auto lattice = makeLattice(defaults, 2, 1, 1, 1, 1, 2);
+        const PopulationGenome genome = simpleGenome({GeneticSpectrumVector(0, 1.0f, 1, "s")});
+        addPopulation(*lattice, 0, 0, 0, genome, movingTraits(0.5f, 0), 1000);
+        PolymorphPopulation& downstream = addPopulation(*lattice, 1, 0, 0, genome, movingTraits(0.5f, 0), 1000);
+        LatticeStepParameters parameters;
+        parameters.flowX = 0.5f;
+        parameters.threads = threads;
+        step(*lattice, parameters);
+        ASSERT_EQ(lattice->getCell(1, 0, 0)->getCommunity().getPopulations().size(), 1u) << threads;
+        EXPECT_DOUBLE_EQ(sizeIn(*lattice, 1, 0, 0, genome), 1000) << threads; // 250 in, 250 out
+
+        ASSERT_TRUE(downstream.getGenome().addGene(1, 1, {1.0f}, {1.0f}));
+        ASSERT_NE(downstream.getGenome().getID(), genome.getID());
+        step(*lattice, parameters);
+        EXPECT_DOUBLE_EQ(sizeIn(*lattice, 1, 0, 0, genome), 187.5) << threads;
+        EXPECT_DOUBLE_EQ(downstream.getSize(), 750) << threads;
+    }
+}
