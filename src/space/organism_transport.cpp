@@ -301,6 +301,7 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
     }
 
     storeShares_.assign(cellCount + 1, GenotypeStore::Extent{});
+    storedCount_.resize(populationCount);
     const auto moving = [&](const PolymorphPopulation& population) {
         double largest = 0;
         for (const Genotype& genotype : population.getGenotypes()) largest = std::max(largest, genotype.size);
@@ -331,8 +332,10 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
         const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
         for (uint64_t i = 0; i < count; ++i) {
             storedAt_[identityOffset_[flat] + i] = static_cast<uint32_t>(at.entries);
+            storedCount_[identityOffset_[flat] + i] = 0;
             if (!moving(*populations[i])) continue;
             for (const Genotype& genotype : populations[i]->getGenotypes()) at = genotypes_.put(at, genotype);
+            storedCount_[identityOffset_[flat] + i] = static_cast<uint32_t>(populations[i]->getGenotypes().size());
         }
     });
 }
@@ -670,7 +673,12 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, 
             : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer), toward_(toward),
               flat_(flat), population_(*lattice.cellAt(flat_)->getCommunity().getPopulations()[i]),
               size_(population_.getSize()), mobile_(population_.getOutflowCoefficient()) {
-            if (toward_ == 0) buffer_.setStore(transport_.genotypes_);
+            if (toward_ == 0) {
+                buffer_.setStore(transport_.genotypes_);
+                buffer_.setOwnGenotypes(i_, transport_.stored(flat_, i_),
+                                        transport_.storedCount_[transport_.identityOffset_[flat_] +
+                                                                static_cast<uint64_t>(i_)]);
+            }
         }
 
         void arriveWithFlow(uint64_t at, int j, double share) {

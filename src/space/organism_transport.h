@@ -169,6 +169,9 @@ private:
     std::vector<SpectraStore::Extent> spectraUsed_;
     // Per population of every cell, at identityOffset_: see stored().
     std::vector<uint32_t> storedAt_;
+    // Genotype model: how many genotypes of each population the store holds
+    // (0 for one that cannot move).
+    std::vector<uint32_t> storedCount_;
     SpectraStore spectra_;
     GenotypeStore genotypes_;
 };

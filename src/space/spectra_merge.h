@@ -36,6 +36,9 @@ struct SpectraMergeScratch {
         bool aligned;
     };
     std::vector<Source> sources;
+    // Genotype model: where each genotype of the population being committed
+    // lies in the step's store.
+    std::vector<uint32_t> genotypePlaces;
 };
 
 // One group (type code 0, 1, 2 or 5) of the genome. `leaving` is the amount

@@ -128,6 +128,27 @@ bool GenotypeStore::sameAs(uint32_t position, const Genotype& genotype) const {
     return true;
 }
 
+bool GenotypeStore::sameAs(uint32_t position, uint32_t other) const {
+    for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
+        const std::span<const float> stored = alleles(position, group);
+        const std::span<const float> others = alleles(other, group);
+        if (stored.size() != others.size()) return false;
+        for (std::size_t k = 0; k < stored.size(); ++k) {
+            if (!(std::fabs(others[k] - stored[k]) < kSameAlleleTolerance)) return false;
+        }
+    }
+    return true;
+}
+
+bool GenotypeStore::identical(uint32_t position, uint32_t other) const {
+    for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
+        const std::span<const float> stored = alleles(position, group);
+        const std::span<const float> others = alleles(other, group);
+        if (!std::equal(stored.begin(), stored.end(), others.begin(), others.end())) return false;
+    }
+    return true;
+}
+
 Genotype GenotypeStore::copy(uint32_t position, double size) const {
     Genotype genotype;
     genotype.size = size;
@@ -247,6 +268,18 @@ void MonoPopBuffer::reset(int nsCount, int ssCount, int populationCount) {
     store_ = nullptr;
     clearSlots(incoming_, populationCount);
     clearSlots(outgoing_, populationCount);
+    own_.assign(static_cast<std::size_t>(std::max(populationCount, 0)), {0, 0});
+}
+
+void MonoPopBuffer::setOwnGenotypes(int i, uint32_t first, uint32_t count) {
+    if (i < 0) return;
+    if (static_cast<std::size_t>(i) >= own_.size()) own_.resize(static_cast<std::size_t>(i) + 1, {0, 0});
+    own_[static_cast<std::size_t>(i)] = {first, count};
+}
+
+std::pair<uint32_t, uint32_t> MonoPopBuffer::ownGenotypes(int i) const {
+    if (i < 0 || static_cast<std::size_t>(i) >= own_.size()) return {0, 0};
+    return own_[static_cast<std::size_t>(i)];
 }
 
 void MonoPopBuffer::addIncomingGenotype(int i, uint32_t genotype, double size) {

@@ -211,6 +211,11 @@ public:
     }
     // sameAlleles of the genotype at `position` and `genotype`.
     bool sameAs(uint32_t position, const Genotype& genotype) const;
+    // The same of the genotypes at `position` and at `other`, the second
+    // standing for the genotype whose copy it is.
+    bool sameAs(uint32_t position, uint32_t other) const;
+    // Whether the genotypes at the two positions hold exactly the same values.
+    bool identical(uint32_t position, uint32_t other) const;
     // A genotype of its own with the alleles at `position` and this size.
     Genotype copy(uint32_t position, double size) const;
 
@@ -243,6 +248,12 @@ public:
 
     void addIncomingGenotype(int i, uint32_t genotype, double size);
     void addOutgoingGenotype(int i, uint32_t genotype, double size);
+    // Population i's own genotypes lie in the store from `first` on, in list
+    // order, `count` of them (0: they were not stored).
+    void setOwnGenotypes(int i, uint32_t first, uint32_t count);
+    // {first, count}; a count of 0 for a population whose genotypes were not
+    // stored.
+    std::pair<uint32_t, uint32_t> ownGenotypes(int i) const;
 
     // Empty for an index beyond the slots.
     const std::vector<GenotypeRecord>& incomingGenotypes(int i) const;
@@ -252,6 +263,7 @@ private:
     const GenotypeStore* store_ = nullptr;
     std::vector<std::vector<GenotypeRecord>> incoming_;
     std::vector<std::vector<GenotypeRecord>> outgoing_;
+    std::vector<std::pair<uint32_t, uint32_t>> own_;
 };
 
 // Organisms that enter or leave a cell in the spectra model.

@@ -212,6 +212,40 @@ TEST(OrganismTransport, GenotypesMoveWithTheirShareOfTheUptake) {
     }
 }
 
+TEST(OrganismTransport, ArrivingGenotypesJoinTheFirstGenotypeWithinTheToleranceOfTheirAlleles) {
+    // Upstream, one genotype of 1000 organisms; downstream, two genotypes of
+    // 500 of the same kind. Flow 0.5 takes half of each away: 500 arrive,
+    // 250 of each downstream genotype leave the lattice.
+    struct Case {
+        std::vector<float> downstream;
+        float upstream;
+        std::vector<double> sizes;
+    };
+    const std::vector<Case> cases{
+        {{1.0f, 2.0f}, 1.0005f, {750, 250}}, // within the tolerance of the first
+        {{1.0f, 2.0f}, 2.0f, {250, 750}},    // the second's own alleles
+        // The first is near enough, though the second is its copy; so are the
+        // second's own leaving organisms, which the first loses instead.
+        {{1.0f, 1.0008f}, 1.0008f, {500, 500}},
+        {{1.0f, 2.0f}, 1.5f, {250, 250, 500}}, // like none: a genotype of its own
+    };
+    const ModelParameters monomorph = modelType(kGenotypeModel);
+    for (const Case& c : cases) {
+        auto lattice = makeLattice(monomorph, 2, 1, 1, 1);
+        addPopulation(*lattice, 0, 0, 0, simpleGenome({}, {}, {c.upstream}, {1.0f}), movingTraits(1, 0), 1000);
+        const PopulationGenome twoAlleles = simpleGenome({}, {}, {1.0f, 2.0f}, {0.5f, 0.5f});
+        PolymorphPopulation& downstream = addPopulation(*lattice, 1, 0, 0, twoAlleles, movingTraits(1, 0), 1000);
+        ASSERT_EQ(downstream.getGenotypes().size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) downstream.getGenotypes()[k].alleles[0] = {c.downstream[k]};
+        LatticeStepParameters parameters;
+        parameters.flowX = 0.5f;
+        step(*lattice, parameters);
+        std::vector<double> sizes;
+        for (const Genotype& genotype : downstream.getGenotypes()) sizes.push_back(genotype.size);
+        EXPECT_EQ(sizes, c.sizes) << c.upstream;
+    }
+}
+
 } // namespace
 
 namespace {
