@@ -16,6 +16,7 @@ class Environment;
 class OrganismTransport;
 class PopulationModel;
 class SubstrateTransport;
+struct MigrantRecord;
 struct SpectraMergeScratch;
 
 // What one lattice step reads besides the cells: the flow of the medium
@@ -175,10 +176,17 @@ private:
     std::unique_ptr<OrganismTransport> transport_;
     // Reused by the post-step's spectra merges, one per thread.
     std::vector<std::unique_ptr<SpectraMergeScratch>> mergeScratch_;
+    // The records of arriving organisms (spectra model) that each thread's
+    // cells make in a lattice step, every cell's together; read by the
+    // post-step, kept from step to step.
+    std::vector<std::unique_ptr<std::vector<MigrantRecord>>> records_;
     // Grows the per-thread scratch lists to `threads` entries.
     void reserveThreads(int threads);
     // Everything that moves into cell `flat` during the lattice step, in the
     // order a visit of the cells in flat order would write it.
+    // The records of organisms arriving in the cell go into `records` when
+    // it is given (spectra model).
     void gatherCell(uint64_t flat, const LatticeStepParameters& parameters, const std::array<float, 3>& flow,
-                    float scaledDiffusion, double total, SubstrateTransport& substrates);
+                    float scaledDiffusion, double total, SubstrateTransport& substrates,
+                    std::vector<MigrantRecord>* records);
 };

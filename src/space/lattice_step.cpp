@@ -57,6 +57,9 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
     const int threads = parameters.threads;
     reserveThreads(threads);
     transport_->prepare(*this, model.movesGenotypes(), threads);
+    // The records of the last step were all read by its post-step.
+    const bool spectra = !model.movesGenotypes();
+    for (const std::unique_ptr<std::vector<MigrantRecord>>& records : records_) records->clear();
 
     // Each cell's buffer and substrates are made ready by the cell alone;
     // then every cell scores how its motile populations are drawn to its
@@ -115,24 +118,31 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
             }
 #pragma omp for schedule(static)
             for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
+            const auto thread = static_cast<std::size_t>(omp_get_thread_num());
+            std::vector<MigrantRecord>* records = spectra ? records_[thread].get() : nullptr;
 #pragma omp for schedule(static)
             for (int64_t flat = 0; flat < cells; ++flat)
-                gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, substrates);
+                gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, substrates, records);
         }
     } else {
         for (int64_t flat = 0; flat < cells; ++flat) ready(static_cast<uint64_t>(flat));
         if (untaken.load(std::memory_order_relaxed)) takeAll();
         for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
         for (int64_t flat = 0; flat < cells; ++flat)
-            gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, *substrateTransports_[0]);
+            gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, *substrateTransports_[0],
+                       spectra ? records_[0].get() : nullptr);
     }
 }
 
 void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameters, const std::array<float, 3>& flow,
-                           float scaledDiffusion, double total, SubstrateTransport& substrates) {
+                           float scaledDiffusion, double total, SubstrateTransport& substrates,
+                           std::vector<MigrantRecord>* records) {
     Environment* cell = cells_[flat].get();
     CellBuffer* buffer = buffers_[flat];
     if (cell == nullptr || buffer == nullptr) return;
+    // Every record of this cell is made below, before any of the next cell
+    // on this thread: they lie together in the thread's list.
+    if (records != nullptr) static_cast<SpectraBuffer*>(buffer)->recordInto(*records);
     const PopulationModel& model = *populationModel_;
 
     // Population i of cell `from` moving with its own flow, diffusion and

@@ -33,7 +33,7 @@ float frequencyOf(const SpectraMergeScratch::Source& gene, float value) {
 
 // The records' genes at position g of the group of `type`, in record order;
 // records whose genome lacks that gene bring nothing to it.
-void collectSources(const SpectraStore* store, const std::vector<MigrantRecord>& records, int type, int g,
+void collectSources(const SpectraStore* store, const SlotRecords& records, int type, int g,
                     std::span<const float> own, std::vector<SpectraMergeScratch::Source>& sources) {
     sources.clear();
     if (store == nullptr) return;
@@ -93,7 +93,7 @@ void insertWeightedValue(GeneticSpectrumVector& gene, float w, float q) {
 void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& buffer, int i, double before,
                        double after, double leaving, SpectraMergeScratch& scratch) {
     const bool chemotaxis = type == kChemotaxisType;
-    const std::vector<MigrantRecord>& records = buffer.getIncoming(i);
+    const SlotRecords records = buffer.getIncoming(i);
     const SpectraStore* store = buffer.store();
     for (int g = 0; g < genome.getGenesCount(type); ++g) {
         GeneticSpectrumVector& gene = genome.getGene(type, g);

@@ -311,7 +311,9 @@ void SpectraBuffer::reset(int nsCount, int ssCount, int populationCount) {
     CellBuffer::reset(nsCount, ssCount, populationCount);
     const auto count = static_cast<std::size_t>(std::max(populationCount, 0));
     store_ = nullptr;
-    clearSlots(incoming_, populationCount);
+    ownRecords_.clear();
+    records_ = &ownRecords_;
+    first_ = last_ = 0;
     outgoing_.assign(count, 0.0);
     clearSlots(incomingByValue_, populationCount);
     clearSlots(outgoingByValue_, populationCount);
@@ -319,13 +321,38 @@ void SpectraBuffer::reset(int nsCount, int ssCount, int populationCount) {
 }
 
 void SpectraBuffer::release() {
-    for (auto& records : incoming_) records.clear();
+    ownRecords_.clear();
+    records_ = &ownRecords_;
+    first_ = last_ = 0;
+}
+
+void SpectraBuffer::recordInto(std::vector<MigrantRecord>& records) {
+    records_ = &records;
+    first_ = last_ = records.size();
 }
 
 void SpectraBuffer::addIncomingRecord(int i, uint32_t genome, double amount, uint8_t kind) {
-    if (i < 0) return;
-    if (static_cast<std::size_t>(i) >= incoming_.size()) incoming_.resize(i + 1);
-    incoming_[i].push_back(MigrantRecord{amount, genome, kind});
+    if (i < 0 || static_cast<uint32_t>(i) > MigrantRecord::kMaxSlot) return;
+    // Records of another cell made since this one's last would end up among
+    // them: the list is taken up afresh from its end, with what this cell
+    // held so far copied there.
+    if (records_->size() != last_) {
+        const std::size_t count = last_ - first_;
+        const std::size_t from = first_;
+        first_ = records_->size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const MigrantRecord held = (*records_)[from + k];
+            records_->push_back(held);
+        }
+        last_ = records_->size();
+    }
+    MigrantRecord record;
+    record.amount = amount;
+    record.genome = genome;
+    record.kind = kind;
+    record.slot = static_cast<uint32_t>(i);
+    records_->push_back(record);
+    last_ = records_->size();
 }
 
 void SpectraBuffer::addIncomingByValue(int i, float value, double amount) {
@@ -342,8 +369,7 @@ void SpectraBuffer::addOutgoingByValue(int i, float value, double amount) {
 
 void SpectraBuffer::addPopulationSlot(uint32_t genome) {
     outgoing_.push_back(0.0);
-    incoming_.emplace_back();
-    incoming_.back().push_back(MigrantRecord{0.0, genome, MigrantRecord::CARRIED});
+    addIncomingRecord(static_cast<int>(outgoing_.size() - 1), genome, 0.0, MigrantRecord::CARRIED);
     incomingByValue_.emplace_back();
     outgoingByValue_.emplace_back();
     chemotaxisOutgoing_.push_back(0.0);
@@ -369,7 +395,10 @@ void SpectraBuffer::setChemotaxisOutgoing(int i, double amount) {
     chemotaxisOutgoing_[i] = amount;
 }
 
-const std::vector<MigrantRecord>& SpectraBuffer::getIncoming(int i) const { return slotOrEmpty(incoming_, i); }
+SlotRecords SpectraBuffer::getIncoming(int i) const {
+    if (i < 0) return {};
+    return SlotRecords(records(), static_cast<uint32_t>(i));
+}
 
 const ValueAmounts& SpectraBuffer::getIncomingByValue(int i) const { return slotOrEmpty(incomingByValue_, i); }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <utility>
@@ -137,9 +138,66 @@ private:
 struct MigrantRecord {
     static constexpr uint8_t CARRIED = 0; // by flow or diffusion
     static constexpr uint8_t MOTILE = 1;  // by motility with chemotaxis
+    // Slots beyond this are not recorded.
+    static constexpr uint32_t kMaxSlot = (1u << 24) - 1;
     double amount = 0;
     uint32_t genome = SpectraStore::kNone;
-    uint8_t kind = CARRIED;
+    uint32_t kind : 8 = CARRIED;
+    // The slot of the population the organisms entered.
+    uint32_t slot : 24 = 0;
+};
+
+// The records of one population slot among those of a cell, in the order
+// they were made.
+class SlotRecords {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = MigrantRecord;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const MigrantRecord*;
+        using reference = const MigrantRecord&;
+        Iterator() = default;
+        Iterator(const MigrantRecord* at, const MigrantRecord* end, uint32_t slot) : at_(at), end_(end), slot_(slot) {
+            skip();
+        }
+        const MigrantRecord& operator*() const { return *at_; }
+        const MigrantRecord* operator->() const { return at_; }
+        Iterator& operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+    private:
+        void skip() {
+            while (at_ != end_ && at_->slot != slot_) ++at_;
+        }
+        const MigrantRecord* at_ = nullptr;
+        const MigrantRecord* end_ = nullptr;
+        uint32_t slot_ = 0;
+    };
+
+    SlotRecords() = default;
+    SlotRecords(std::span<const MigrantRecord> records, uint32_t slot) : records_(records), slot_(slot) {}
+    Iterator begin() const { return {records_.data(), records_.data() + records_.size(), slot_}; }
+    Iterator end() const {
+        const MigrantRecord* last = records_.data() + records_.size();
+        return {last, last, slot_};
+    }
+    bool empty() const { return begin() == end(); }
+    std::size_t size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
+
+private:
+    std::span<const MigrantRecord> records_;
+    uint32_t slot_ = 0;
 };
 
 // Everything that moves into or out of one cell during a lattice step; the
@@ -278,6 +336,12 @@ public:
     void setStore(const SpectraStore& store) { store_ = &store; }
     const SpectraStore* store() const { return store_; }
 
+    // Records go into the buffer's own list unless `records` is given: the
+    // records made by one thread during a lattice step, where the records of
+    // one cell lie together as long as that thread makes them in one go.
+    // The list must outlive the buffer's use of them; reset and release
+    // return the buffer to its own list.
+    void recordInto(std::vector<MigrantRecord>& records);
     void addIncomingRecord(int i, uint32_t genome, double amount, uint8_t kind);
     void addIncomingByValue(int i, float value, double amount);
     void addOutgoingByValue(int i, float value, double amount);
@@ -292,13 +356,19 @@ public:
     void setChemotaxisOutgoing(int i, double amount);
 
     // Empty beyond the slots: nothing entered.
-    const std::vector<MigrantRecord>& getIncoming(int i) const;
+    SlotRecords getIncoming(int i) const;
     const ValueAmounts& getIncomingByValue(int i) const;
     const ValueAmounts& getOutgoingByValue(int i) const;
 
 private:
+    std::span<const MigrantRecord> records() const { return {records_->data() + first_, last_ - first_}; }
+
     const SpectraStore* store_ = nullptr;
-    std::vector<std::vector<MigrantRecord>> incoming_;
+    // The records of this cell are those of *records_ from first_ to last_.
+    std::vector<MigrantRecord> ownRecords_;
+    std::vector<MigrantRecord>* records_ = &ownRecords_;
+    std::size_t first_ = 0;
+    std::size_t last_ = 0;
     std::vector<double> outgoing_;
     std::vector<ValueAmounts> incomingByValue_;
     std::vector<ValueAmounts> outgoingByValue_;

@@ -92,6 +92,38 @@ TEST(SpectraMerge, WeightedValuesGoInOrder) {
     EXPECT_EQ(listOf(gene.getFrequencies()), (Floats{0.2f, 0.5f, 0.1f, 0.75f, 0.3f}));
 }
 
+TEST(SpectraMerge, BuffersSharingOneListOfRecordsEachReadTheirOwnInOrder) {
+    // Two cells recording into one thread's list, first one after the other,
+    // then taking turns: each reads its own records, slot by slot, in the
+    // order they came, and a reset one reads none.
+    std::vector<MigrantRecord> records;
+    SpectraBuffer first(1, 1, 2);
+    SpectraBuffer second(1, 1, 2);
+    first.recordInto(records);
+    first.addIncomingRecord(0, 7, 1, MigrantRecord::CARRIED);
+    first.addIncomingRecord(1, 7, 2, MigrantRecord::MOTILE);
+    second.recordInto(records);
+    second.addIncomingRecord(1, 8, 3, MigrantRecord::CARRIED);
+    first.addIncomingRecord(0, 9, 4, MigrantRecord::CARRIED);
+    second.addIncomingRecord(1, 8, 5, MigrantRecord::CARRIED);
+    first.addIncomingRecord(1, 9, 6, MigrantRecord::CARRIED);
+
+    const auto amounts = [](const SpectraBuffer& buffer, int slot) {
+        std::vector<double> seen;
+        for (const MigrantRecord& record : buffer.getIncoming(slot)) seen.push_back(record.amount);
+        return seen;
+    };
+    EXPECT_EQ(amounts(first, 0), (std::vector<double>{1, 4}));
+    EXPECT_EQ(amounts(first, 1), (std::vector<double>{2, 6}));
+    EXPECT_TRUE(second.getIncoming(0).empty());
+    EXPECT_EQ(amounts(second, 1), (std::vector<double>{3, 5}));
+    EXPECT_EQ(second.getIncoming(1).begin()->genome, 8u);
+
+    second.reset(1, 1, 2);
+    EXPECT_TRUE(second.getIncoming(1).empty());
+    EXPECT_EQ(amounts(first, 1), (std::vector<double>{2, 6}));
+}
+
 TEST(SpectraMerge, BuffersReadEmptyBeyondTheirSlotsAndStartAfreshWhenReused) {
     SpectraBuffer buffer(1, 1, 1);
     EXPECT_TRUE(buffer.getIncoming(3).empty());
