@@ -33,7 +33,7 @@ float frequencyOf(const SpectraMergeScratch::Source& gene, float value) {
 
 // The records' genes at position g of the group of `type`, in record order;
 // records whose genome lacks that gene bring nothing to it.
-void collectSources(const SpectraStore* store, const SlotRecords& records, int type, int g,
+void collectSources(const SpectraStore* store, std::span<const MigrantRecord> records, int type, int g,
                     std::span<const float> own, std::vector<SpectraMergeScratch::Source>& sources) {
     sources.clear();
     if (store == nullptr) return;
@@ -90,11 +90,10 @@ void insertWeightedValue(GeneticSpectrumVector& gene, float w, float q) {
     }
 }
 
-void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& buffer, int i, double before,
-                       double after, double leaving, SpectraMergeScratch& scratch) {
+void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraStore* store,
+                       std::span<const MigrantRecord> records, double before, double after, double leaving,
+                       SpectraMergeScratch& scratch) {
     const bool chemotaxis = type == kChemotaxisType;
-    const SlotRecords records = buffer.getIncoming(i);
-    const SpectraStore* store = buffer.store();
     for (int g = 0; g < genome.getGenesCount(type); ++g) {
         GeneticSpectrumVector& gene = genome.getGene(type, g);
         if (gene.getValuesCount() < 2) continue;
@@ -154,8 +153,13 @@ void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arriv
 void mergeSpectra(PopulationGenome& genome, const SpectraBuffer& buffer, int i, double before, double after,
                   SpectraMergeScratch& scratch) {
     const double outgoing = buffer.getOutgoing(i);
-    for (int type = 0; type <= 2; ++type) mergeGroupSpectra(genome, type, buffer, i, before, after, outgoing, scratch);
+    const SlotRecords slot = buffer.getIncoming(i);
+    scratch.records.assign(slot.begin(), slot.end());
+    const std::span<const MigrantRecord> records = scratch.records;
+    const SpectraStore* store = buffer.store();
+    for (int type = 0; type <= 2; ++type)
+        mergeGroupSpectra(genome, type, store, records, before, after, outgoing, scratch);
     mergeChemotaxisSpectrum(genome, buffer.getIncomingByValue(i), buffer.getOutgoingByValue(i), before, after);
-    mergeGroupSpectra(genome, kChemotaxisType, buffer, i, before, after, outgoing - buffer.getChemotaxisOutgoing(i),
-                      scratch);
+    mergeGroupSpectra(genome, kChemotaxisType, store, records, before, after,
+                      outgoing - buffer.getChemotaxisOutgoing(i), scratch);
 }

@@ -8,7 +8,9 @@
 #include "population/population_genome.h"
 
 class SpectraBuffer;
+class SpectraStore;
 class ValueAmounts;
+struct MigrantRecord;
 
 // Folding the organisms that entered a cell into a population's allele spectra
 // (spectra model). `before` is the population's size before the organisms of
@@ -39,12 +41,17 @@ struct SpectraMergeScratch {
     // Genotype model: where each genotype of the population being committed
     // lies in the step's store.
     std::vector<uint32_t> genotypePlaces;
+    // The records of the population being merged, taken once from its cell's.
+    std::vector<MigrantRecord> records;
 };
 
-// One group (type code 0, 1, 2 or 5) of the genome. `leaving` is the amount
-// of organisms that left by the ways this group accounts for.
-void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraBuffer& buffer, int i, double before,
-                       double after, double leaving, SpectraMergeScratch& scratch);
+// One group (type code 0, 1, 2 or 5) of the genome, from the records of the
+// organisms that entered its population, whose genomes lie in `store`.
+// `leaving` is the amount of organisms that left by the ways this group
+// accounts for.
+void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraStore* store,
+                       std::span<const MigrantRecord> records, double before, double after, double leaving,
+                       SpectraMergeScratch& scratch);
 
 // The first chemotaxis gene: organisms that moved by motility, by allele value.
 void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arrived, const ValueAmounts& left,
