@@ -158,7 +158,8 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
                              motility * populationScale, fromBuffer, toward);
     };
     const auto move = [&](uint64_t from, CellBuffer& fromBuffer, int toward) {
-        const std::size_t populations = cells_[from]->getCommunity().getPopulations().size();
+        // No population joins a community between the preparation and here.
+        const std::size_t populations = transport_->populationCount(from);
         if (toward != 0) {
             // Spectra move towards a neighbour only when it draws them: the
             // flat scores tell without a look at the population.

@@ -75,6 +75,10 @@ public:
         return attraction.scored && attraction.scores[toward] > attraction.own;
     }
 
+    // The number of populations of cell `flat` as the step prepared them.
+    std::size_t populationCount(uint64_t flat) const {
+        return static_cast<std::size_t>(identityOffset_[flat + 1] - identityOffset_[flat]);
+    }
     // The motility of population i of cell `flat` this step, as prepared.
     double motility(uint64_t flat, int i) const { return movers_[identityOffset_[flat] + i].motility; }
 
