@@ -178,8 +178,12 @@ private:
     std::vector<std::unique_ptr<SpectraMergeScratch>> mergeScratch_;
     // The records of arriving organisms (spectra model) that each thread's
     // cells make in a lattice step, every cell's together; read by the
-    // post-step, kept from step to step.
-    std::vector<std::unique_ptr<std::vector<MigrantRecord>>> records_;
+    // post-step, kept from step to step. Each thread's list lies on cache
+    // lines of its own, as it grows with every record.
+    struct alignas(64) ThreadRecords {
+        std::vector<MigrantRecord> list;
+    };
+    std::vector<std::unique_ptr<ThreadRecords>> records_;
     // Grows the per-thread scratch lists to `threads` entries.
     void reserveThreads(int threads);
     // Everything that moves into cell `flat` during the lattice step, in the

@@ -59,7 +59,7 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
     transport_->prepare(*this, model.movesGenotypes(), threads);
     // The records of the last step were all read by its post-step.
     const bool spectra = !model.movesGenotypes();
-    for (const std::unique_ptr<std::vector<MigrantRecord>>& records : records_) records->clear();
+    for (const std::unique_ptr<ThreadRecords>& records : records_) records->list.clear();
 
     // Each cell's buffer and substrates are made ready by the cell alone;
     // then every cell scores how its motile populations are drawn to its
@@ -119,7 +119,7 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
 #pragma omp for schedule(static)
             for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
             const auto thread = static_cast<std::size_t>(omp_get_thread_num());
-            std::vector<MigrantRecord>* records = spectra ? records_[thread].get() : nullptr;
+            std::vector<MigrantRecord>* records = spectra ? &records_[thread]->list : nullptr;
 #pragma omp for schedule(static)
             for (int64_t flat = 0; flat < cells; ++flat)
                 gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, substrates, records);
@@ -130,7 +130,7 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
         for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
         for (int64_t flat = 0; flat < cells; ++flat)
             gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, *substrateTransports_[0],
-                       spectra ? records_[0].get() : nullptr);
+                       spectra ? &records_[0]->list : nullptr);
     }
 }
 
@@ -213,6 +213,8 @@ void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer, SpectraMergeSc
         }
         if (population.isReleased()) population.consumeOwnProducts();
     }
+    // The buffer's records sorted for this commit are not those of its next.
+    scratch.recordsOf = nullptr;
 }
 
 void Lattice3D::postStep(CellRecorder& recorder, int threads) {

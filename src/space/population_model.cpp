@@ -61,9 +61,20 @@ public:
         const auto& spectra = static_cast<const SpectraBuffer&>(buffer);
         const double before = population.getSize();
         double size = before - spectra.getOutgoing(i);
-        for (const MigrantRecord& record : spectra.getIncoming(i)) size += record.amount;
+        // The cell's records, sorted by slot once for all its populations.
+        if (scratch.recordsOf != &spectra) {
+            spectra.sortIncoming(scratch.records, scratch.recordStarts);
+            scratch.recordsOf = &spectra;
+        }
+        std::span<const MigrantRecord> records;
+        if (i >= 0 && static_cast<std::size_t>(i) + 1 < scratch.recordStarts.size()) {
+            const uint32_t first = scratch.recordStarts[static_cast<std::size_t>(i)];
+            records = std::span<const MigrantRecord>(scratch.records).subspan(
+                first, scratch.recordStarts[static_cast<std::size_t>(i) + 1] - first);
+        }
+        for (const MigrantRecord& record : records) size += record.amount;
         if (size <= kExtinctionSize) return 0;
-        mergeSpectra(population.getGenome(), spectra, i, before, size, scratch);
+        mergeSpectra(population.getGenome(), spectra, records, i, before, size, scratch);
         return size;
     }
 

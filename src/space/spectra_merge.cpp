@@ -152,10 +152,15 @@ void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arriv
 
 void mergeSpectra(PopulationGenome& genome, const SpectraBuffer& buffer, int i, double before, double after,
                   SpectraMergeScratch& scratch) {
-    const double outgoing = buffer.getOutgoing(i);
     const SlotRecords slot = buffer.getIncoming(i);
     scratch.records.assign(slot.begin(), slot.end());
-    const std::span<const MigrantRecord> records = scratch.records;
+    scratch.recordsOf = nullptr;
+    mergeSpectra(genome, buffer, scratch.records, i, before, after, scratch);
+}
+
+void mergeSpectra(PopulationGenome& genome, const SpectraBuffer& buffer, std::span<const MigrantRecord> records,
+                  int i, double before, double after, SpectraMergeScratch& scratch) {
+    const double outgoing = buffer.getOutgoing(i);
     const SpectraStore* store = buffer.store();
     for (int type = 0; type <= 2; ++type)
         mergeGroupSpectra(genome, type, store, records, before, after, outgoing, scratch);

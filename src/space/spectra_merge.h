@@ -41,8 +41,13 @@ struct SpectraMergeScratch {
     // Genotype model: where each genotype of the population being committed
     // lies in the step's store.
     std::vector<uint32_t> genotypePlaces;
-    // The records of the population being merged, taken once from its cell's.
+    // The records of the cell being committed, slot after slot, each slot's
+    // in the order they came; slot i's start at recordStarts[i]. Filled for
+    // `recordsOf`, the buffer they come from, which the commit of the cell
+    // clears once it is done.
     std::vector<MigrantRecord> records;
+    std::vector<uint32_t> recordStarts;
+    const SpectraBuffer* recordsOf = nullptr;
 };
 
 // One group (type code 0, 1, 2 or 5) of the genome, from the records of the
@@ -61,3 +66,6 @@ void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arriv
 // value, then the chemotaxis group. Immunity genes are not merged.
 void mergeSpectra(PopulationGenome& genome, const SpectraBuffer& buffer, int i, double before, double after,
                   SpectraMergeScratch& scratch);
+// The same with the population's records already taken from the buffer.
+void mergeSpectra(PopulationGenome& genome, const SpectraBuffer& buffer, std::span<const MigrantRecord> records,
+                  int i, double before, double after, SpectraMergeScratch& scratch);

@@ -395,6 +395,21 @@ void SpectraBuffer::setChemotaxisOutgoing(int i, double amount) {
     chemotaxisOutgoing_[i] = amount;
 }
 
+void SpectraBuffer::sortIncoming(std::vector<MigrantRecord>& sorted, std::vector<uint32_t>& starts) const {
+    const std::span<const MigrantRecord> all = records();
+    std::size_t slots = outgoing_.size();
+    for (const MigrantRecord& record : all) slots = std::max<std::size_t>(slots, record.slot + 1u);
+    starts.assign(slots + 1, 0);
+    for (const MigrantRecord& record : all) ++starts[record.slot + 1u];
+    for (std::size_t k = 0; k < slots; ++k) starts[k + 1] += starts[k];
+    sorted.resize(all.size());
+    // Each record goes to the next free place of its slot; starts[k] ends up
+    // where slot k's records end, which is where slot k + 1's begin.
+    for (const MigrantRecord& record : all) sorted[starts[record.slot]++] = record;
+    for (std::size_t k = slots; k > 0; --k) starts[k] = starts[k - 1];
+    starts[0] = 0;
+}
+
 SlotRecords SpectraBuffer::getIncoming(int i) const {
     if (i < 0) return {};
     return SlotRecords(records(), static_cast<uint32_t>(i));

@@ -357,6 +357,9 @@ public:
 
     // Empty beyond the slots: nothing entered.
     SlotRecords getIncoming(int i) const;
+    // Every slot's records, slot after slot, each slot's in the order they
+    // came; those of slot i from starts[i] to starts[i + 1].
+    void sortIncoming(std::vector<MigrantRecord>& sorted, std::vector<uint32_t>& starts) const;
     const ValueAmounts& getIncomingByValue(int i) const;
     const ValueAmounts& getOutgoingByValue(int i) const;
 

@@ -119,8 +119,20 @@ TEST(SpectraMerge, BuffersSharingOneListOfRecordsEachReadTheirOwnInOrder) {
     EXPECT_EQ(amounts(second, 1), (std::vector<double>{3, 5}));
     EXPECT_EQ(second.getIncoming(1).begin()->genome, 8u);
 
+    // Sorted by slot for a commit, in the same orders.
+    std::vector<MigrantRecord> sorted;
+    std::vector<uint32_t> starts;
+    first.sortIncoming(sorted, starts);
+    std::vector<double> bySlot;
+    for (const MigrantRecord& record : sorted) bySlot.push_back(record.amount);
+    EXPECT_EQ(bySlot, (std::vector<double>{1, 4, 2, 6}));
+    EXPECT_EQ(starts, (std::vector<uint32_t>{0, 2, 4}));
+
     second.reset(1, 1, 2);
     EXPECT_TRUE(second.getIncoming(1).empty());
+    second.sortIncoming(sorted, starts);
+    EXPECT_TRUE(sorted.empty());
+    EXPECT_EQ(starts, (std::vector<uint32_t>{0, 0, 0}));
     EXPECT_EQ(amounts(first, 1), (std::vector<double>{2, 6}));
 }
 
