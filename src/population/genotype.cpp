@@ -9,14 +9,6 @@ Genotype copyGenotypeWithSize(const Genotype& genotype, double size) {
     return copy;
 }
 
-bool sameAlleles(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!(std::fabs(a[i] - b[i]) < kSameAlleleTolerance)) return false;
-    }
-    return true;
-}
-
 bool sameAlleles(const Genotype& a, const Genotype& b) {
     for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
         if (!sameAlleles(a.alleles[group], b.alleles[group])) return false;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "population/population_genome.h"
@@ -28,7 +31,13 @@ Genotype copyGenotypeWithSize(const Genotype& genotype, double size);
 
 // True when both lists have the same length and every pair of values differs
 // by less than kSameAlleleTolerance.
-bool sameAlleles(const std::vector<float>& a, const std::vector<float>& b);
+inline bool sameAlleles(std::span<const float> a, std::span<const float> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!(std::fabs(a[i] - b[i]) < kSameAlleleTolerance)) return false;
+    }
+    return true;
+}
 
 // sameAlleles for all five groups.
 bool sameAlleles(const Genotype& a, const Genotype& b);

@@ -56,9 +56,9 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
 
     const int threads = parameters.threads;
     reserveThreads(threads);
-    transport_->prepare(*this, model.movesGenotypes(), threads);
-    // The records of the last step were all read by its post-step.
     const bool spectra = !model.movesGenotypes();
+    transport_->prepare(*this, !spectra, threads);
+    // The records of the last step were all read by its post-step.
     for (const std::unique_ptr<ThreadRecords>& records : records_) records->list.clear();
 
     // Each cell's buffer and substrates are made ready by the cell alone;

@@ -1,6 +1,5 @@
 #include "space/population_model.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,77 +108,59 @@ public:
         double size = population.getSize();
         GenotypeList& own = population.getGenotypes();
         const GenotypeStore* store = genotypes.store();
+        // Arrivals join the first genotype with the same alleles (each within
+        // the tolerance), or are added as a genotype of their own; leaving
+        // organisms are taken from the first genotype with the same alleles.
+        //
         // A population that could move has its genotypes, unchanged since,
         // in the step's store: they are compared there, in one flat list,
-        // each arrival added as a genotype of its own standing for the
-        // record it copies.
-        //
-        // A record joins the first genotype with the same alleles (each
-        // within the tolerance). When no two of the population's genotypes
-        // are the same in that sense, a genotype whose alleles the record
-        // copies exactly is the only one it can join, so it is looked for
-        // first where the last record went, and then after it: records of
-        // one source come in the order of its list, which is usually the
-        // order of this one. Only a record without such a copy is compared
-        // with every genotype.
+        // each arrival added standing for the record it copies. When no two
+        // of its genotypes are the same in that sense, a genotype whose
+        // alleles the record copies exactly is the only one it can join, so
+        // it is looked for first where the last record went, and then after
+        // it: records of one source come in the order of its list, which is
+        // usually the order of this one. Only a record without such a copy
+        // is compared with every genotype.
         const auto [first, count] = genotypes.ownGenotypes(i);
-        if (store != nullptr && count > 0 && count == own.size()) {
-            std::vector<uint32_t>& places = scratch.genotypePlaces;
-            places.resize(count);
-            for (uint32_t k = 0; k < count; ++k) places[k] = first + k;
+        const bool stored = store != nullptr && count > 0 && count == own.size();
+        std::vector<uint32_t>& places = scratch.genotypePlaces;
+        places.clear();
+        bool distinct = false;
+        if (stored) {
+            for (uint32_t k = 0; k < count; ++k) places.push_back(first + k);
             // Telling the genotypes apart costs about half their number
             // squared: worth it only when the records would cost more.
             const std::size_t records = genotypes.outgoingGenotypes(i).size() + genotypes.incomingGenotypes(i).size();
-            bool distinct = 2 * records > places.size();
+            distinct = 2 * records > places.size();
             for (std::size_t a = 0; a < places.size() && distinct; ++a)
                 for (std::size_t b = a + 1; b < places.size() && distinct; ++b)
                     distinct = !store->sameAs(places[a], places[b]);
-            std::size_t hint = 0;
-            const auto join = [&](uint32_t record) -> std::size_t {
-                if (distinct && !places.empty()) {
-                    for (std::size_t step = 0; step < 2; ++step) {
-                        const std::size_t k = (hint + step) % places.size();
-                        if (store->identical(record, places[k])) return hint = k;
-                    }
-                }
-                for (std::size_t k = 0; k < places.size(); ++k)
-                    if (store->sameAs(record, places[k])) return hint = k;
-                return places.size();
-            };
-            for (const GenotypeRecord& leaving : genotypes.outgoingGenotypes(i)) {
-                if (const std::size_t k = join(leaving.genotype); k < places.size()) own[k].size -= leaving.size;
-                size -= leaving.size;
-            }
-            hint = 0;
-            for (const GenotypeRecord& arriving : genotypes.incomingGenotypes(i)) {
-                if (const std::size_t k = join(arriving.genotype); k < places.size()) {
-                    own[k].size += arriving.size;
-                } else {
-                    own.push_back(store->copy(arriving.genotype, arriving.size));
-                    places.push_back(arriving.genotype);
-                }
-                size += arriving.size;
-            }
-            return size;
         }
-        for (const GenotypeRecord& leaving : genotypes.outgoingGenotypes(i)) {
-            for (Genotype& genotype : own) {
-                if (store->sameAs(leaving.genotype, genotype)) {
-                    genotype.size -= leaving.size;
-                    break;
+        std::size_t hint = 0;
+        // The first genotype the record's organisms belong to; own.size() for none.
+        const auto join = [&](uint32_t record) -> std::size_t {
+            if (distinct) {
+                for (std::size_t step = 0; step < 2; ++step) {
+                    const std::size_t k = (hint + step) % places.size();
+                    if (store->identical(record, places[k])) return hint = k;
                 }
             }
+            for (std::size_t k = 0; k < own.size(); ++k) {
+                if (stored ? store->sameAs(record, places[k]) : store->sameAs(record, own[k])) return hint = k;
+            }
+            return own.size();
+        };
+        for (const GenotypeRecord& leaving : genotypes.outgoingGenotypes(i)) {
+            if (const std::size_t k = join(leaving.genotype); k < own.size()) own[k].size -= leaving.size;
             size -= leaving.size;
         }
-        // Arrivals join the first genotype with the same alleles, or are
-        // added as a genotype of their own.
+        hint = 0;
         for (const GenotypeRecord& arriving : genotypes.incomingGenotypes(i)) {
-            auto same = std::find_if(own.begin(), own.end(),
-                                     [&](const Genotype& genotype) { return store->sameAs(arriving.genotype, genotype); });
-            if (same != own.end()) {
-                same->size += arriving.size;
+            if (const std::size_t k = join(arriving.genotype); k < own.size()) {
+                own[k].size += arriving.size;
             } else {
                 own.push_back(store->copy(arriving.genotype, arriving.size));
+                if (stored) places.push_back(arriving.genotype);
             }
             size += arriving.size;
         }

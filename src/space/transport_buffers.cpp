@@ -118,24 +118,14 @@ GenotypeStore::Extent GenotypeStore::put(const Extent& at, const Genotype& genot
 
 bool GenotypeStore::sameAs(uint32_t position, const Genotype& genotype) const {
     for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
-        const std::span<const float> stored = alleles(position, group);
-        const std::vector<float>& other = genotype.alleles[group];
-        if (stored.size() != other.size()) return false;
-        for (std::size_t k = 0; k < stored.size(); ++k) {
-            if (!(std::fabs(other[k] - stored[k]) < kSameAlleleTolerance)) return false;
-        }
+        if (!sameAlleles(genotype.alleles[group], alleles(position, group))) return false;
     }
     return true;
 }
 
 bool GenotypeStore::sameAs(uint32_t position, uint32_t other) const {
     for (int group = 0; group < PopulationGenome::GROUP_COUNT; ++group) {
-        const std::span<const float> stored = alleles(position, group);
-        const std::span<const float> others = alleles(other, group);
-        if (stored.size() != others.size()) return false;
-        for (std::size_t k = 0; k < stored.size(); ++k) {
-            if (!(std::fabs(others[k] - stored[k]) < kSameAlleleTolerance)) return false;
-        }
+        if (!sameAlleles(alleles(other, group), alleles(position, group))) return false;
     }
     return true;
 }
