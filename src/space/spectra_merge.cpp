@@ -152,8 +152,7 @@ void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arriv
 
 void mergeSpectra(PopulationGenome& genome, const SpectraBuffer& buffer, int i, double before, double after,
                   SpectraMergeScratch& scratch) {
-    const SlotRecords slot = buffer.getIncoming(i);
-    scratch.records.assign(slot.begin(), slot.end());
+    scratch.records = buffer.getIncoming(i);
     scratch.recordsOf = nullptr;
     mergeSpectra(genome, buffer, scratch.records, i, before, after, scratch);
 }

@@ -400,9 +400,12 @@ void SpectraBuffer::sortIncoming(std::vector<MigrantRecord>& sorted, std::vector
     starts[0] = 0;
 }
 
-SlotRecords SpectraBuffer::getIncoming(int i) const {
-    if (i < 0) return {};
-    return SlotRecords(records(), static_cast<uint32_t>(i));
+std::vector<MigrantRecord> SpectraBuffer::getIncoming(int i) const {
+    std::vector<MigrantRecord> slot;
+    for (const MigrantRecord& record : records()) {
+        if (i >= 0 && record.slot == static_cast<uint32_t>(i)) slot.push_back(record);
+    }
+    return slot;
 }
 
 const ValueAmounts& SpectraBuffer::getIncomingByValue(int i) const { return slotOrEmpty(incomingByValue_, i); }

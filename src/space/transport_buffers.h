@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <array>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <span>
 #include <utility>
@@ -145,59 +144,6 @@ struct MigrantRecord {
     uint32_t kind : 8 = CARRIED;
     // The slot of the population the organisms entered.
     uint32_t slot : 24 = 0;
-};
-
-// The records of one population slot among those of a cell, in the order
-// they were made.
-class SlotRecords {
-public:
-    class Iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = MigrantRecord;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const MigrantRecord*;
-        using reference = const MigrantRecord&;
-        Iterator() = default;
-        Iterator(const MigrantRecord* at, const MigrantRecord* end, uint32_t slot) : at_(at), end_(end), slot_(slot) {
-            skip();
-        }
-        const MigrantRecord& operator*() const { return *at_; }
-        const MigrantRecord* operator->() const { return at_; }
-        Iterator& operator++() {
-            ++at_;
-            skip();
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator before = *this;
-            ++*this;
-            return before;
-        }
-        bool operator==(const Iterator& other) const { return at_ == other.at_; }
-
-    private:
-        void skip() {
-            while (at_ != end_ && at_->slot != slot_) ++at_;
-        }
-        const MigrantRecord* at_ = nullptr;
-        const MigrantRecord* end_ = nullptr;
-        uint32_t slot_ = 0;
-    };
-
-    SlotRecords() = default;
-    SlotRecords(std::span<const MigrantRecord> records, uint32_t slot) : records_(records), slot_(slot) {}
-    Iterator begin() const { return {records_.data(), records_.data() + records_.size(), slot_}; }
-    Iterator end() const {
-        const MigrantRecord* last = records_.data() + records_.size();
-        return {last, last, slot_};
-    }
-    bool empty() const { return begin() == end(); }
-    std::size_t size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
-
-private:
-    std::span<const MigrantRecord> records_;
-    uint32_t slot_ = 0;
 };
 
 // Everything that moves into or out of one cell during a lattice step; the
@@ -355,8 +301,9 @@ public:
     double getChemotaxisOutgoing(int i) const;
     void setChemotaxisOutgoing(int i, double amount);
 
-    // Empty beyond the slots: nothing entered.
-    SlotRecords getIncoming(int i) const;
+    // The records of slot i in the order they came (a copy); empty beyond
+    // the slots: nothing entered.
+    std::vector<MigrantRecord> getIncoming(int i) const;
     // Every slot's records, slot after slot, each slot's in the order they
     // came; those of slot i from starts[i] to starts[i + 1].
     void sortIncoming(std::vector<MigrantRecord>& sorted, std::vector<uint32_t>& starts) const;
