@@ -45,12 +45,10 @@ CellBuffer::CellBuffer(int nsCount, int ssCount, int populationCount) { CellBuff
 void CellBuffer::reset(int nsCount, int ssCount, int populationCount) {
     nsDelta.assign(static_cast<std::size_t>(std::max(nsCount, 0)), 0.0f);
     ssDelta.assign(static_cast<std::size_t>(std::max(ssCount, 0)), 0.0f);
-    clearSlots(nsTakenCopies, populationCount);
-    clearSlots(ssTakenCopies, populationCount);
     populationCount_ = std::max(populationCount, 0);
 }
 
-void CellBuffer::storeTaken(int i, PolymorphPopulation& population) {
+void MonoPopBuffer::storeTaken(int i, PolymorphPopulation& population) {
     if (i < 0) return;
     if (static_cast<std::size_t>(i) >= nsTakenCopies.size()) {
         nsTakenCopies.resize(i + 1);
@@ -60,7 +58,7 @@ void CellBuffer::storeTaken(int i, PolymorphPopulation& population) {
     ssTakenCopies[i].assign(population.getSSTaken().begin(), population.getSSTaken().end());
 }
 
-void CellBuffer::addTakenShare(int i, const PolymorphPopulation& source, double moved) {
+void MonoPopBuffer::addTakenShare(int i, const PolymorphPopulation& source, double moved) {
     const double a = source.getSize();
     if (a < 1 || i < 0) return;
     if (static_cast<std::size_t>(i) >= nsTakenCopies.size()) {
@@ -75,7 +73,7 @@ void CellBuffer::addTakenShare(int i, const PolymorphPopulation& source, double 
     addShare(source.getSSTaken(), ssTakenCopies[i]);
 }
 
-void CellBuffer::restoreTaken(PolymorphPopulation& population) const {
+void MonoPopBuffer::restoreTaken(PolymorphPopulation& population) const {
     const int i = population.getIndex();
     population.getNSTaken() = slotOrEmpty(nsTakenCopies, i);
     population.getSSTaken() = slotOrEmpty(ssTakenCopies, i);
@@ -255,6 +253,8 @@ MonoPopBuffer::MonoPopBuffer(int nsCount, int ssCount, int populationCount)
 
 void MonoPopBuffer::reset(int nsCount, int ssCount, int populationCount) {
     CellBuffer::reset(nsCount, ssCount, populationCount);
+    clearSlots(nsTakenCopies, populationCount);
+    clearSlots(ssTakenCopies, populationCount);
     store_ = nullptr;
     clearSlots(incoming_, populationCount);
     clearSlots(outgoing_, populationCount);
@@ -301,18 +301,14 @@ void SpectraBuffer::reset(int nsCount, int ssCount, int populationCount) {
     CellBuffer::reset(nsCount, ssCount, populationCount);
     const auto count = static_cast<std::size_t>(std::max(populationCount, 0));
     store_ = nullptr;
-    ownRecords_.clear();
-    records_ = &ownRecords_;
-    first_ = last_ = 0;
-    outgoing_.assign(count, 0.0);
-    clearSlots(incomingByValue_, populationCount);
-    clearSlots(outgoingByValue_, populationCount);
-    chemotaxisOutgoing_.assign(count, 0.0);
+    release();
+    outgoing_.assign(count, Leaving{});
+    clearSlots(byValue_, 2 * static_cast<int>(count));
 }
 
 void SpectraBuffer::release() {
-    ownRecords_.clear();
-    records_ = &ownRecords_;
+    if (ownRecords_) ownRecords_->clear();
+    records_ = ownRecords_.get();
     first_ = last_ = 0;
 }
 
@@ -323,6 +319,10 @@ void SpectraBuffer::recordInto(std::vector<MigrantRecord>& records) {
 
 void SpectraBuffer::addIncomingRecord(int i, uint32_t genome, double amount, uint8_t kind) {
     if (i < 0 || static_cast<uint32_t>(i) > MigrantRecord::kMaxSlot) return;
+    if (records_ == nullptr) {
+        ownRecords_ = std::make_unique<std::vector<MigrantRecord>>();
+        records_ = ownRecords_.get();
+    }
     // Records of another cell made since this one's last would end up among
     // them: the list is taken up afresh from its end, with what this cell
     // held so far copied there.
@@ -347,42 +347,40 @@ void SpectraBuffer::addIncomingRecord(int i, uint32_t genome, double amount, uin
 
 void SpectraBuffer::addIncomingByValue(int i, float value, double amount) {
     if (i < 0) return;
-    if (static_cast<std::size_t>(i) >= incomingByValue_.size()) incomingByValue_.resize(i + 1);
-    incomingByValue_[i].add(value, amount);
+    if (2 * static_cast<std::size_t>(i) >= byValue_.size()) byValue_.resize(2 * static_cast<std::size_t>(i) + 2);
+    byValue_[2 * static_cast<std::size_t>(i)].add(value, amount);
 }
 
 void SpectraBuffer::addOutgoingByValue(int i, float value, double amount) {
     if (i < 0) return;
-    if (static_cast<std::size_t>(i) >= outgoingByValue_.size()) outgoingByValue_.resize(i + 1);
-    outgoingByValue_[i].add(value, amount);
+    if (2 * static_cast<std::size_t>(i) >= byValue_.size()) byValue_.resize(2 * static_cast<std::size_t>(i) + 2);
+    byValue_[2 * static_cast<std::size_t>(i) + 1].add(value, amount);
 }
 
 void SpectraBuffer::addPopulationSlot(uint32_t genome) {
-    outgoing_.push_back(0.0);
+    outgoing_.emplace_back();
     addIncomingRecord(static_cast<int>(outgoing_.size() - 1), genome, 0.0, MigrantRecord::CARRIED);
-    incomingByValue_.emplace_back();
-    outgoingByValue_.emplace_back();
-    chemotaxisOutgoing_.push_back(0.0);
+    byValue_.resize(2 * outgoing_.size());
 }
 
 double SpectraBuffer::getOutgoing(int i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < outgoing_.size() ? outgoing_[i] : 0.0;
+    return i >= 0 && static_cast<std::size_t>(i) < outgoing_.size() ? outgoing_[i].total : 0.0;
 }
 
 void SpectraBuffer::setOutgoing(int i, double amount) {
     if (i < 0) return;
-    if (static_cast<std::size_t>(i) >= outgoing_.size()) outgoing_.resize(i + 1, 0.0);
-    outgoing_[i] = amount;
+    if (static_cast<std::size_t>(i) >= outgoing_.size()) outgoing_.resize(i + 1);
+    outgoing_[i].total = amount;
 }
 
 double SpectraBuffer::getChemotaxisOutgoing(int i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < chemotaxisOutgoing_.size() ? chemotaxisOutgoing_[i] : 0.0;
+    return i >= 0 && static_cast<std::size_t>(i) < outgoing_.size() ? outgoing_[i].motile : 0.0;
 }
 
 void SpectraBuffer::setChemotaxisOutgoing(int i, double amount) {
     if (i < 0) return;
-    if (static_cast<std::size_t>(i) >= chemotaxisOutgoing_.size()) chemotaxisOutgoing_.resize(i + 1, 0.0);
-    chemotaxisOutgoing_[i] = amount;
+    if (static_cast<std::size_t>(i) >= outgoing_.size()) outgoing_.resize(i + 1);
+    outgoing_[i].motile = amount;
 }
 
 void SpectraBuffer::sortIncoming(std::vector<MigrantRecord>& sorted, std::vector<uint32_t>& starts) const {
@@ -408,6 +406,13 @@ std::vector<MigrantRecord> SpectraBuffer::getIncoming(int i) const {
     return slot;
 }
 
-const ValueAmounts& SpectraBuffer::getIncomingByValue(int i) const { return slotOrEmpty(incomingByValue_, i); }
+const ValueAmounts& SpectraBuffer::getIncomingByValue(int i) const { return byValue(i, 0); }
 
-const ValueAmounts& SpectraBuffer::getOutgoingByValue(int i) const { return slotOrEmpty(outgoingByValue_, i); }
+const ValueAmounts& SpectraBuffer::getOutgoingByValue(int i) const { return byValue(i, 1); }
+
+const ValueAmounts& SpectraBuffer::byValue(int i, std::size_t side) const {
+    static const ValueAmounts empty;
+    if (i < 0) return empty;
+    const std::size_t at = 2 * static_cast<std::size_t>(i) + side;
+    return at < byValue_.size() ? byValue_[at] : empty;
+}

@@ -163,19 +163,8 @@ public:
     // Drops what the buffer refers to (shared genomes) once it is committed.
     virtual void release() {}
 
-    // The taken lists travel with the organisms that carry them: adds the share
-    // `moved` / size of the population's NS- and SS-taken lists to slot i.
-    // Nothing for a population of fewer than one organism.
-    void addTakenShare(int i, const PolymorphPopulation& population, double moved);
-    // Gives the population the taken lists of its slot.
-    void restoreTaken(PolymorphPopulation& population) const;
-    // Slot i holds copies of the population's current taken lists.
-    void storeTaken(int i, PolymorphPopulation& population);
-
     std::vector<float> nsDelta;
     std::vector<float> ssDelta;
-    std::vector<std::vector<double>> nsTakenCopies;
-    std::vector<std::vector<double>> ssTakenCopies;
 
 protected:
     int populationCount_ = 0;
@@ -259,6 +248,18 @@ public:
     // stored.
     std::pair<uint32_t, uint32_t> ownGenotypes(int i) const;
 
+    // The taken lists travel with the organisms that carry them: adds the share
+    // `moved` / size of the population's NS- and SS-taken lists to slot i.
+    // Nothing for a population of fewer than one organism.
+    void addTakenShare(int i, const PolymorphPopulation& population, double moved);
+    // Gives the population the taken lists of its slot.
+    void restoreTaken(PolymorphPopulation& population) const;
+    // Slot i holds copies of the population's current taken lists.
+    void storeTaken(int i, PolymorphPopulation& population);
+
+    std::vector<std::vector<double>> nsTakenCopies;
+    std::vector<std::vector<double>> ssTakenCopies;
+
     // Empty for an index beyond the slots.
     const std::vector<GenotypeRecord>& incomingGenotypes(int i) const;
     const std::vector<GenotypeRecord>& outgoingGenotypes(int i) const;
@@ -311,16 +312,30 @@ public:
     const ValueAmounts& getOutgoingByValue(int i) const;
 
 private:
-    std::span<const MigrantRecord> records() const { return {records_->data() + first_, last_ - first_}; }
+    std::span<const MigrantRecord> records() const {
+        if (records_ == nullptr) return {};
+        return {records_->data() + first_, last_ - first_};
+    }
+    // What entered (side 0) or left (side 1) slot i by value.
+    const ValueAmounts& byValue(int i, std::size_t side) const;
 
+    // A buffer lives through every step of its cell, one per cell, so it
+    // holds as few lists as it can: what it keeps per slot lies in one list
+    // of each kind.
     const SpectraStore* store_ = nullptr;
-    // The records of this cell are those of *records_ from first_ to last_.
-    std::vector<MigrantRecord> ownRecords_;
-    std::vector<MigrantRecord>* records_ = &ownRecords_;
+    // The records of this cell are those of *records_ from first_ to last_;
+    // its own list is made only when no other is given.
+    std::unique_ptr<std::vector<MigrantRecord>> ownRecords_;
+    std::vector<MigrantRecord>* records_ = nullptr;
     std::size_t first_ = 0;
     std::size_t last_ = 0;
-    std::vector<double> outgoing_;
-    std::vector<ValueAmounts> incomingByValue_;
-    std::vector<ValueAmounts> outgoingByValue_;
-    std::vector<double> chemotaxisOutgoing_;
+    // Organisms that left each population, all of them and those that left
+    // by motility.
+    struct Leaving {
+        double total = 0;
+        double motile = 0;
+    };
+    std::vector<Leaving> outgoing_;
+    // Per slot i: what entered at 2i, what left at 2i + 1.
+    std::vector<ValueAmounts> byValue_;
 };
