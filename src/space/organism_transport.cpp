@@ -480,6 +480,13 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
     }
 }
 
+bool OrganismTransport::readsMovesByValue(uint64_t flat, int i) const {
+    if (const uint32_t at = stored(flat, i); at != SpectraStore::kNone)
+        return spectra_.genesCount(at, kChemotaxisType) > 0 && spectra_.values(at, kChemotaxisType, 0).size() >= 2;
+    const PopulationGenome& genome = populations_[identityOffset_[flat] + static_cast<uint64_t>(i)]->getGenome();
+    return genome.getGenesCount(kChemotaxisType) > 0 && genome.getGene(kChemotaxisType, 0).getValuesCount() >= 2;
+}
+
 std::span<const uint32_t> OrganismTransport::motilePopulations(uint64_t flat) const {
     return {motile_.data() + identityOffset_[flat], motileCount_[flat]};
 }
@@ -623,12 +630,12 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
                 target->setStore(transport_.spectra_);
                 target->addIncomingRecord(j, transport_.stored(flat_, i_), moving, MigrantRecord::MOTILE);
                 // The movers carry the chemotaxis alleles of their population.
-                if (trait) {
+                if (trait && transport_.readsMovesByValue(at, j)) {
                     for (std::size_t v = 0; v < values.size(); ++v)
                         target->addIncomingByValue(j, values[v], moving * frequencies[v]);
                 }
             }
-            if (toward_ == 0 && out >= 1 && trait) {
+            if (toward_ == 0 && out >= 1 && trait && values.size() >= 2) {
                 for (std::size_t v = 0; v < values.size(); ++v)
                     buffer_.addOutgoingByValue(i_, values[v], out * frequencies[v]);
             }

@@ -303,7 +303,9 @@ void SpectraBuffer::reset(int nsCount, int ssCount, int populationCount) {
     store_ = nullptr;
     release();
     outgoing_.assign(count, Leaving{});
-    clearSlots(byValue_, 2 * static_cast<int>(count));
+    // Most cells never move anything by value: the lists are made when
+    // first written and kept, emptied, from then on.
+    for (ValueAmounts& amounts : byValue_) amounts.clear();
 }
 
 void SpectraBuffer::release() {
@@ -360,7 +362,6 @@ void SpectraBuffer::addOutgoingByValue(int i, float value, double amount) {
 void SpectraBuffer::addPopulationSlot(uint32_t genome) {
     outgoing_.emplace_back();
     addIncomingRecord(static_cast<int>(outgoing_.size() - 1), genome, 0.0, MigrantRecord::CARRIED);
-    byValue_.resize(2 * outgoing_.size());
 }
 
 double SpectraBuffer::getOutgoing(int i) const {

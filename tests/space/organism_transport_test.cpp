@@ -162,6 +162,39 @@ TEST(OrganismTransport, MotilityKeepsTheChemotaxisAllelesOfTheMovers) {
     }
 }
 
+TEST(OrganismTransport, MotileOrganismsWithOneChemotaxisAlleleShiftTheSpectrumOfANeighbourWithSeveral) {
+    // A third of the first cell's 1000 organisms, whose chemotaxis gene
+    // holds a single allele, swim to the richer second cell, which sends
+    // none back. The second cell's gene holds two alleles in equal shares;
+    // the arrivals add to the share of the allele they carry:
+    // (1000 / 3 + 500) / (4000 / 3) against 500 / (4000 / 3).
+    struct Case {
+        std::vector<float> from, to;
+        uint64_t polymorphicCell;
+        std::vector<float> frequencies;
+    };
+    const Case cases[] = {
+        {{1.0f}, {1.0f, 2.0f}, 1, {0.625f, 0.375f}},
+        {{2.0f}, {1.0f, 2.0f}, 1, {0.375f, 0.625f}},
+    };
+    for (const Case& c : cases) {
+        auto lattice = makeLattice(defaults, 2, 1, 1, 1);
+        lattice->getCell(1, 0, 0)->getSubstrates().nsConcentration[0] = 2;
+        const auto genomeOf = [](const std::vector<float>& values) {
+            const std::vector<float> shares(values.size(), 1.0f / static_cast<float>(values.size()));
+            return simpleGenome({}, {GeneticSpectrumVector(0, values, shares, 5, "ch")});
+        };
+        addPopulation(*lattice, 0, 0, 0, genomeOf(c.from), movingTraits(1, 0.5), 1000);
+        addPopulation(*lattice, 1, 0, 0, genomeOf(c.to), movingTraits(1, 0.5), 1000);
+        step(*lattice, {});
+        const GeneticSpectrumVector& gene =
+            lattice->getCell(c.polymorphicCell, 0, 0)->getCommunity().getPopulations()[0]->getGenome().getGene(5, 0);
+        ASSERT_EQ(gene.getValuesCount(), 2) << c.polymorphicCell;
+        EXPECT_NEAR(gene.getFrequencies()[0], c.frequencies[0], 1e-6) << c.polymorphicCell;
+        EXPECT_NEAR(gene.getFrequencies()[1], c.frequencies[1], 1e-6) << c.polymorphicCell;
+    }
+}
+
 TEST(OrganismTransport, TheFewestMoversBringTheirAllelesToAnImmobileNeighbour) {
     // A single organism carried by the flow is enough for its N alleles to
     // join the spectrum of the downstream population, which itself cannot
