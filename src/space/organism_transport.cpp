@@ -461,13 +461,14 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
         looked = true;
     };
     for (std::size_t i = 0; i < populations.size(); ++i) {
-        const PolymorphPopulation& population = *populations[i];
         Attraction& attraction = attractions_[identityOffset_[flat] + i];
         // Without motility, or without one whole mobile organism, nothing
-        // moves towards anything.
-        attraction.scored = population.getMotility() > 0 &&
-                            double(population.getOutflowCoefficient()) * population.getSize() >= 1;
+        // moves towards anything. The step's flat list tells, so that only
+        // the populations that move are read.
+        const MoverState& state = movers_[identityOffset_[flat] + i];
+        attraction.scored = state.motility > 0 && double(state.outflow) * state.size >= 1;
         if (!attraction.scored) continue;
+        const PolymorphPopulation& population = *populations[i];
         motile_[identityOffset_[flat] + motileCount_[flat]++] = static_cast<uint32_t>(i);
         if (!looked) lookUp();
         const Attractants attractants(population);
