@@ -177,18 +177,23 @@ bool OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
         uint64_t at = identityOffset_[flat];
         bool differs = false;
         for (const PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
-            populations_[at] = population;
-            movers_[at] =
-                MoverState{population->getSize(), population->getMotility(), population->getOutflowCoefficient()};
-            const GenomeID& id = population->getGenome().getID();
-            const Identity identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask, id.pMask,
-                                    id.iMask,            id.vMask,               id.chMask};
-            if (!moved && !(identities_[at] == identity)) differs = true;
-            identities_[at++] = identity;
+            Identity before{};
+            if (!moved) before = identities_[at];
+            collectOne(at, *population);
+            if (!moved && !(identities_[at] == before)) differs = true;
+            ++at;
         }
         if (differs) changed.store(true, std::memory_order_relaxed);
     });
     return changed.load(std::memory_order_relaxed);
+}
+
+void OrganismTransport::collectOne(uint64_t at, const PolymorphPopulation& population) {
+    populations_[at] = &population;
+    movers_[at] = MoverState{population.getSize(), population.getMotility(), population.getOutflowCoefficient()};
+    const GenomeID& id = population.getGenome().getID();
+    identities_[at] = Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask,
+                               id.pMask,           id.iMask,               id.vMask, id.chMask};
 }
 
 int OrganismTransport::findIdentity(uint64_t flat, int hint, const Identity& id) const {
@@ -208,22 +213,77 @@ void OrganismTransport::findMatches(Lattice3D& lattice, int threads) {
     for (uint64_t c = 0; c <= cellCount; ++c) matchOffset_[c] = identityOffset_[c] * kDirections;
     // Each cell clears its own share of the matches, on its own thread.
     matches_.resize(identityOffset_[cellCount] * kDirections);
-    missing_.assign(cellCount, 0);
-    forEachCell(cellCount, threads, [&](uint64_t flat) {
-        std::fill(matches_.begin() + static_cast<std::ptrdiff_t>(matchOffset_[flat]),
-                  matches_.begin() + static_cast<std::ptrdiff_t>(matchOffset_[flat + 1]), -1);
-        if (lattice.cellAt(flat) == nullptr) return;
-        const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
-        for (int direction = 1; direction <= kDirections; ++direction) {
-            const int64_t at = lattice.neighbourOf(flat, direction);
-            if (at < 0 || lattice.cellAt(static_cast<uint64_t>(at)) == nullptr) continue;
-            for (uint64_t i = 0; i < count; ++i) {
-                const int j = findIdentity(static_cast<uint64_t>(at), static_cast<int>(i),
-                                           identities_[identityOffset_[flat] + i]);
-                matches_[matchOffset_[flat] + i * kDirections + (direction - 1)] = j;
-                if (j < 0) missing_[flat] = 1;
-            }
+    missing_.resize(cellCount);
+    forEachCell(cellCount, threads, [&](uint64_t flat) { matchCell(lattice, flat); });
+}
+
+void OrganismTransport::matchCell(const Lattice3D& lattice, uint64_t flat) {
+    std::fill(matches_.begin() + static_cast<std::ptrdiff_t>(matchOffset_[flat]),
+              matches_.begin() + static_cast<std::ptrdiff_t>(matchOffset_[flat + 1]), -1);
+    missing_[flat] = 0;
+    if (lattice.cellAt(flat) == nullptr) return;
+    const uint64_t count = identityOffset_[flat + 1] - identityOffset_[flat];
+    for (int direction = 1; direction <= kDirections; ++direction) {
+        const int64_t at = lattice.neighbourOf(flat, direction);
+        if (at < 0 || lattice.cellAt(static_cast<uint64_t>(at)) == nullptr) continue;
+        for (uint64_t i = 0; i < count; ++i) {
+            const int j = findIdentity(static_cast<uint64_t>(at), static_cast<int>(i),
+                                       identities_[identityOffset_[flat] + i]);
+            matches_[matchOffset_[flat] + i * kDirections + (direction - 1)] = j;
+            if (j < 0) missing_[flat] = 1;
         }
+    }
+}
+
+void OrganismTransport::extendIdentities(const Lattice3D& lattice, int threads) {
+    // The counterparts came at the end of their communities, so the entries
+    // every cell had keep their order and their values, and so do the
+    // matches of a cell unless it or a neighbour gained a kind: each cell's
+    // share only moves further on by what the cells before it gained.
+    const uint64_t cellCount = lattice.cellCount();
+    previousOffset_.assign(identityOffset_.begin(), identityOffset_.end());
+    uint64_t shift = 0;
+    for (uint64_t c = 0; c < cellCount; ++c) {
+        identityOffset_[c] += shift;
+        shift += added_[c];
+    }
+    identityOffset_[cellCount] += shift;
+    const uint64_t total = identityOffset_[cellCount];
+    identities_.resize(total);
+    movers_.resize(total);
+    populations_.resize(total);
+    matches_.resize(total * kDirections);
+    for (uint64_t c = 0; c <= cellCount; ++c) matchOffset_[c] = identityOffset_[c] * kDirections;
+    // From the last cell back, so that no share is overwritten before it
+    // moved; the cells before the first that gained a kind stay where they are.
+    const auto moveBack = [](auto& list, uint64_t from, uint64_t to, uint64_t count) {
+        std::copy_backward(list.begin() + static_cast<std::ptrdiff_t>(from),
+                           list.begin() + static_cast<std::ptrdiff_t>(from + count),
+                           list.begin() + static_cast<std::ptrdiff_t>(to + count));
+    };
+    for (uint64_t c = cellCount; c-- > 0;) {
+        const uint64_t from = previousOffset_[c];
+        const uint64_t to = identityOffset_[c];
+        if (from == to) break;
+        const uint64_t count = previousOffset_[c + 1] - from;
+        moveBack(identities_, from, to, count);
+        moveBack(movers_, from, to, count);
+        moveBack(populations_, from, to, count);
+        moveBack(matches_, from * kDirections, to * kDirections, count * kDirections);
+    }
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
+        if (added_[flat] == 0) return;
+        const std::vector<PolymorphPopulation*>& populations = lattice.cellAt(flat)->getCommunity().getPopulations();
+        const uint64_t had = previousOffset_[flat + 1] - previousOffset_[flat];
+        for (uint64_t k = had; k < populations.size(); ++k) collectOne(identityOffset_[flat] + k, *populations[k]);
+    });
+    forEachCell(cellCount, threads, [&](uint64_t flat) {
+        bool gained = added_[flat] != 0;
+        for (int direction = 1; direction <= kDirections && !gained; ++direction) {
+            const int64_t at = lattice.neighbourOf(flat, direction);
+            gained = at >= 0 && added_[static_cast<uint64_t>(at)] != 0;
+        }
+        if (gained) matchCell(lattice, flat);
     });
 }
 
@@ -244,7 +304,9 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
     // populations are read through the list taken when the step began, since
     // the neighbours' own lists may grow meanwhile.
     std::atomic<bool> added{false};
+    added_.resize(cellCount);
     forEachCell(cellCount, threads, [&](uint64_t flat) {
+        added_[flat] = 0;
         Environment* cell = lattice.cellAt(flat);
         if (cell == nullptr) return;
         std::array<uint64_t, kDirections> sources{};
@@ -276,14 +338,13 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
                 const PolymorphPopulation& population = *populations_[begin + static_cast<uint64_t>(i)];
                 if (findSameKind(community, i, population.getGenome().getID()) < 0) {
                     community.addCopy(0, population, cell);
+                    ++added_[flat];
                     added.store(true, std::memory_order_relaxed);
                 }
             }
         }
     });
-    if (added.load(std::memory_order_relaxed)) {
-        if (collectIdentities(lattice, threads)) findMatches(lattice, threads);
-    }
+    if (added.load(std::memory_order_relaxed)) extendIdentities(lattice, threads);
 
     // The spectra or genotypes the movers' records point at. The genotypes
     // go into one store in cell order: each cell counts what its moving

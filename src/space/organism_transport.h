@@ -129,6 +129,15 @@ private:
     // The matching population of every population in every neighbour, from
     // the identities; marks the cells with a population some neighbour lacks.
     void findMatches(Lattice3D& lattice, int threads);
+    // The matches of the populations of cell `flat` in its neighbours, and
+    // whether a neighbour lacks one of its kinds.
+    void matchCell(const Lattice3D& lattice, uint64_t flat);
+    // Once counterparts joined the communities (added_ of them per cell),
+    // the identities and matches they give, as collectIdentities and
+    // findMatches would find them anew, from those of the step.
+    void extendIdentities(const Lattice3D& lattice, int threads);
+    // Identity, movement state and place of one population at entry `at`.
+    void collectOne(uint64_t at, const PolymorphPopulation& population);
     // Position of the identity among the populations of cell `flat`: the
     // hinted position when it matches, else the first that does; -1 if none.
     int findIdentity(uint64_t flat, int hint, const Identity& id) const;
@@ -167,6 +176,10 @@ private:
     UnfilledVector<int> matches_;
     // Per cell: 1 when a neighbour lacks the kind of one of its populations.
     std::vector<uint8_t> missing_;
+    // Per cell: the counterparts it gained in this step's preparation; and
+    // identityOffset_ as it was before they came.
+    std::vector<uint32_t> added_;
+    std::vector<uint64_t> previousOffset_;
     // Per cell: the populations that move by motility, from
     // identityOffset_, and how many there are.
     std::vector<uint32_t> motile_;

@@ -451,6 +451,51 @@ TEST(OrganismTransport, KindsANeighbourLacksJoinItInTheOrderOfAVisitOfTheCells) 
     three->postStep(recorder, 3);
 }
 
+TEST(OrganismTransport, AfterCounterpartsJoinEveryPopulationMatchesItsKindInEveryNeighbour) {
+    // The kinds spread over a 6x3 plane, one neighbour further each
+    // preparation: three from the cells at x = 0, one from a block at
+    // x >= 3 that holds it everywhere. A cell that gains a kind changes the
+    // matches of its neighbours; the cells inside the block gain nothing for
+    // a while and keep their matches at new places. Every match must then
+    // name the population of the same kind in the neighbour, or none,
+    // whatever the threads.
+    const auto kind = [](int sGene) { return simpleGenome({GeneticSpectrumVector(sGene, 1.0f, 1, "s")}); };
+    const auto kindIn = [](const Environment& cell, const GenomeID& id) {
+        const std::vector<PolymorphPopulation*>& populations = cell.getCommunity().getPopulations();
+        for (std::size_t j = 0; j < populations.size(); ++j)
+            if (populations[j]->getGenome().getID() == id) return static_cast<int>(j);
+        return -1;
+    };
+    for (int threads : {1, 3}) {
+        auto lattice = makeLattice(defaults, 6, 3, 1, 3, 1, 4);
+        std::vector<std::array<int, 3>> placed{{0, 0, 0}, {0, 1, 1}, {0, 2, 2}};
+        for (int x = 3; x < 6; ++x)
+            for (int y = 0; y < 3; ++y) placed.push_back({x, y, 3});
+        for (const auto& [x, y, sGene] : placed)
+            addPopulation(*lattice, x, y, 0, kind(sGene), movingTraits(0.5f, 0), 1000);
+        OrganismTransport transport;
+        for (int round = 0; round < 6; ++round) {
+            transport.prepare(*lattice, false, threads);
+            for (uint64_t flat = 0; flat < lattice->cellCount(); ++flat) {
+                const std::vector<PolymorphPopulation*>& populations =
+                    lattice->cellAt(flat)->getCommunity().getPopulations();
+                ASSERT_EQ(transport.populationCount(flat), populations.size()) << round << " " << flat;
+                for (std::size_t i = 0; i < populations.size(); ++i) {
+                    for (int direction = 1; direction <= 6; ++direction) {
+                        const int64_t at = lattice->neighbourOf(flat, direction);
+                        const int expected =
+                            at < 0 ? -1 : kindIn(*lattice->cellAt(static_cast<uint64_t>(at)),
+                                                 populations[i]->getGenome().getID());
+                        EXPECT_EQ(transport.match(flat, static_cast<int>(i), direction), expected)
+                            << threads << " threads, round " << round << ", cell " << flat << ", population " << i
+                            << ", direction " << direction;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(OrganismTransport, APopulationThatChangedItsKindSinceTheLastStepNoLongerTakesItsOldKind) {
     // Two cells along x hold the same kind, and half of the mobile share
     // flows downstream each step. Between two steps the downstream
