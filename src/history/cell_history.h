@@ -18,8 +18,8 @@ class Environment;
 // that a step is found by arithmetic; the first run's counts live in the
 // header, and the rare later runs (a population that arrived or appeared)
 // at the block's far end. An empty history is one null pointer; one step of
-// three populations and three substrates takes a block of 64 bytes. Clearing keeps the
-// block, which grows by a quarter at a time.
+// three populations and three substrates takes 40 bytes of the block after
+// its header. Clearing keeps the block, which grows by a quarter at a time.
 class CellHistory {
 public:
     CellHistory() = default;
