@@ -87,7 +87,6 @@ void OrvProcessor3D::gatherCells() {
                                  region.begin[1] + place / size[2] % size[1], region.begin[2] + place % size[2]};
         CellSlot& slot = cells_[static_cast<std::size_t>(i)];
         slot = CellSlot();
-        slot.at = at;
         slot.cell = lattice->getCell(at[0], at[1], at[2]);
         slot.flat = lattice->flatIndex(at[0], at[1], at[2]);
         return slot.cell == nullptr;
@@ -112,14 +111,18 @@ void OrvProcessor3D::stepEachCell(Work&& work) {
     const int64_t counterBase = growth.growthCounter;
     const uint64_t seed = seed_.value_or(0);
     const uint64_t step = static_cast<uint64_t>(stepCounter);
+    // What the growth step leaves in the context after the last cell is
+    // what the run goes on with.
+    GrowthContext last = growth;
     const auto one = [&](int64_t i) {
         CellSlot& slot = cells_[static_cast<std::size_t>(i)];
-        slot.growth = growth;
-        slot.growth.growthCounter = counterBase + i;
+        GrowthContext cellGrowth = growth;
+        cellGrowth.growthCounter = counterBase + i;
         RandomStream stream(seed, step, slot.flat, DrawPurpose::CellStep);
         RandomGenerator::Binding draws(stream);
-        slot.made = &slot.cell->step(stepCounter, slot.growth);
+        slot.made = &slot.cell->step(stepCounter, cellGrowth);
         work(slot);
+        if (i == count - 1) last = cellGrowth;
     };
     if (threads > 1 && count > 1 && cellsStepAlone()) {
         // Each cell's messages and exception are kept; the messages are
@@ -138,8 +141,10 @@ void OrvProcessor3D::stepEachCell(Work&& work) {
                 } catch (...) {
                     failures_[static_cast<std::size_t>(i)] = std::current_exception();
                 }
-                slot.warnings = collector.takeWarnings();
-                slot.notes = collector.takeNotes();
+                std::string warnings = collector.takeWarnings();
+                std::string notes = collector.takeNotes();
+                if (!warnings.empty() || !notes.empty())
+                    slot.held = std::make_unique<HeldMessages>(HeldMessages{std::move(warnings), std::move(notes)});
             }
         }
         for (std::size_t i = 0; i < failures_.size(); ++i)
@@ -151,19 +156,15 @@ void OrvProcessor3D::stepEachCell(Work&& work) {
     } else {
         for (int64_t i = 0; i < count; ++i) one(i);
     }
-    if (count > 0) growth = cells_.back().growth;
+    growth = last;
     growth.growthCounter = counterBase + count;
 }
 
 void OrvProcessor3D::writeHeldMessages(CellSlot& slot) {
-    if (!slot.notes.empty()) {
-        std::cout << slot.notes << std::flush;
-        slot.notes.clear();
-    }
-    if (!slot.warnings.empty()) {
-        std::cerr << slot.warnings << std::flush;
-        slot.warnings.clear();
-    }
+    if (!slot.held) return;
+    const std::unique_ptr<HeldMessages> held = std::move(slot.held);
+    if (!held->notes.empty()) std::cout << held->notes << std::flush;
+    if (!held->warnings.empty()) std::cerr << held->warnings << std::flush;
 }
 
 bool OrvProcessor3D::cellsStepAlone() const {
@@ -213,10 +214,14 @@ void OrvProcessor3D::iterate(uint64_t count) {
     }
 }
 
-void OrvProcessor3D::drawGeneticDecisions(CellSlot& slot, int64_t transferPeriod) {
+RandomStream OrvProcessor3D::geneticEventStream(const CellSlot& slot) const {
+    return RandomStream(seed_.value_or(0), static_cast<uint64_t>(stepCounter), slot.flat, DrawPurpose::GeneticEvents);
+}
+
+void OrvProcessor3D::drawGeneticDecisions(CellSlot& slot, RandomStream& events, int64_t transferPeriod) {
     const RunParameters& p = runParameters;
     // All three decisions are drawn before any event is applied.
-    RandomGenerator::Binding draws(slot.events);
+    RandomGenerator::Binding draws(events);
     slot.mutation =
         p.mutationProbability != 0 && RandomGenerator::draw() % truncatedPeriod(p.mutationProbability) == 0;
     const int transferDraw = RandomGenerator::draw();
@@ -224,13 +229,17 @@ void OrvProcessor3D::drawGeneticDecisions(CellSlot& slot, int64_t transferPeriod
     slot.loss = p.geneLossProbability != 0 && RandomGenerator::draw() % truncatedPeriod(p.geneLossProbability) == 0;
 }
 
-void OrvProcessor3D::applyGeneticEvents(CellSlot& slot, const ModelContext& context) {
+void OrvProcessor3D::applyGeneticEvents(CellSlot& slot, const ModelContext& context, int64_t transferPeriod) {
     if (!slot.mutation && !slot.transfer && !slot.loss) return;
     const RunParameters& p = runParameters;
-    RandomGenerator::Binding draws(slot.events);
-    if (slot.mutation) mutateAtRandom(slot.at, context);
-    if (slot.transfer) transferAtRandom(slot.at, context, p.transferChances());
-    if (slot.loss) loseGenesAtRandom(slot.at, context, p.lossChances());
+    // The stream is where the cell's step left it: past the same decisions.
+    RandomStream events = geneticEventStream(slot);
+    drawGeneticDecisions(slot, events, transferPeriod);
+    RandomGenerator::Binding draws(events);
+    const CellCoordinates at = lattice->positionOf(slot.flat);
+    if (slot.mutation) mutateAtRandom(at, context);
+    if (slot.transfer) transferAtRandom(at, context, p.transferChances());
+    if (slot.loss) loseGenesAtRandom(at, context, p.lossChances());
 }
 
 void OrvProcessor3D::iterateStochastic(uint64_t count) {
@@ -263,17 +272,15 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
         // then change the registry cell by cell, in the order a run on one
         // thread makes them. No cell's step reads the registry or another
         // cell, so stepping them all first changes nothing.
-        const uint64_t seed = seed_.value_or(0);
-        const uint64_t step = static_cast<uint64_t>(stepCounter);
         stepEachCell([&](CellSlot& slot) {
-            slot.events = RandomStream(seed, step, slot.flat, DrawPurpose::GeneticEvents);
-            drawGeneticDecisions(slot, transferPeriod);
+            RandomStream events = geneticEventStream(slot);
+            drawGeneticDecisions(slot, events, transferPeriod);
         });
         const ModelContext events = context();
         for (CellSlot& slot : cells_) {
             writeHeldMessages(slot);
             registerNewPopulations(*slot.made);
-            applyGeneticEvents(slot, events);
+            applyGeneticEvents(slot, events, transferPeriod);
         }
         stepLattice();
         postStep();

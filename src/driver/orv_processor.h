@@ -258,22 +258,26 @@ private:
     void collectGradients();
     void buildCells();
 
+    // What a cell's step wrote while cells stepped on several threads, held
+    // until the cells before it have written.
+    struct HeldMessages {
+        std::string warnings;
+        std::string notes;
+    };
     // One cell of the active region as an iteration visits it: what its step
-    // made that must join the registry, and its stream of genetic events
-    // with the decisions drawn from it.
+    // made that must join the registry, and the genetic events drawn for it.
+    // Every cell has one, so it keeps only what cannot be had again: the
+    // cell's place follows from its flat index, and its stream of genetic
+    // events is made anew for the cells that have any.
     struct CellSlot {
-        CellCoordinates at{};
         Environment* cell = nullptr;
         uint64_t flat = 0;
-        GrowthContext growth;
         const std::vector<InfectedPolymorphPopulation*>* made = nullptr;
-        RandomStream events;
+        // Null when the step wrote nothing.
+        std::unique_ptr<HeldMessages> held;
         bool mutation = false;
         bool transfer = false;
         bool loss = false;
-        // What the step wrote, held until the cells before it have written.
-        std::string warnings;
-        std::string notes;
     };
     // The cells of the active region in visiting order, gathered anew by
     // every ITERATE and S_ITERATE.
@@ -285,10 +289,12 @@ private:
     // Whether every population's strategies grow within their own cell.
     bool cellsStepAlone() const;
     // The random genetic events of one cell of a stochastic iteration: the
-    // three decisions, drawn during the cell's step, then the events they
-    // call for, applied after all cells have stepped.
-    void drawGeneticDecisions(CellSlot& slot, int64_t transferPeriod);
-    void applyGeneticEvents(CellSlot& slot, const ModelContext& context);
+    // three decisions, drawn from the cell's stream during the cell's step,
+    // then the events they call for, applied after all cells have stepped
+    // with the draws that follow the decisions in the same stream.
+    RandomStream geneticEventStream(const CellSlot& slot) const;
+    void drawGeneticDecisions(CellSlot& slot, RandomStream& events, int64_t transferPeriod);
+    void applyGeneticEvents(CellSlot& slot, const ModelContext& context, int64_t transferPeriod);
     // Writes out what a cell's step held back, and forgets it.
     static void writeHeldMessages(CellSlot& slot);
     // The stream of the commands at the current iteration.

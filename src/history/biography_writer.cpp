@@ -49,15 +49,16 @@ void writeHeader(const OrvHistory3D& history, const std::string& label, const st
 // parts are reused from file to file.
 struct StepLines {
     std::vector<std::vector<std::string>> parts;
-    std::string text;
 };
 
 // Appends the held steps of one quantity; `field` writes the value of a cell
 // (by its x-major position) at a held step. Cells are visited once each,
 // filling the lines of all steps side by side. The cells are cut into one
 // block per thread of the history, each block writing its own part of every
-// line; a line is its step and the parts in the order of the blocks, so that
-// the bytes do not depend on the number of blocks.
+// line; a line is the parts in the order of the blocks, the first beginning
+// with the step and the last ending the line, so that the bytes do not depend
+// on the number of blocks. The parts go to the file one after another, never
+// joined: a file's held lines are as large as the cells' records.
 template <class Field>
 void appendSteps(const OrvHistory3D& history, const std::string& path, StepLines& buffers, Field&& field) {
     const long long first = history.firstHeldStep();
@@ -69,7 +70,13 @@ void appendSteps(const OrvHistory3D& history, const std::string& path, StepLines
     const auto fill = [&](int block) {
         std::vector<std::string>& lines = parts[static_cast<std::size_t>(block)];
         if (lines.size() < held) lines.resize(held);
-        for (std::size_t t = 0; t < held; ++t) lines[t].clear();
+        for (std::size_t t = 0; t < held; ++t) {
+            lines[t].clear();
+            if (block == 0) {
+                appendInteger(lines[t], first + static_cast<long long>(t));
+                lines[t] += '\t';
+            }
+        }
         const std::size_t begin = cells * static_cast<std::size_t>(block) / static_cast<std::size_t>(blocks);
         const std::size_t end = cells * static_cast<std::size_t>(block + 1) / static_cast<std::size_t>(blocks);
         for (std::size_t cellIndex = begin; cellIndex < end; ++cellIndex) {
@@ -81,6 +88,8 @@ void appendSteps(const OrvHistory3D& history, const std::string& path, StepLines
                 lines[t] += '\t';
             }
         }
+        if (block == blocks - 1)
+            for (std::size_t t = 0; t < held; ++t) lines[t] += '\n';
     };
     if (blocks > 1) {
 #pragma omp parallel for schedule(static, 1) num_threads(blocks)
@@ -88,16 +97,9 @@ void appendSteps(const OrvHistory3D& history, const std::string& path, StepLines
     } else {
         fill(0);
     }
-    std::string& text = buffers.text;
-    text.clear();
-    for (std::size_t t = 0; t < held; ++t) {
-        appendInteger(text, first + static_cast<long long>(t));
-        text += '\t';
-        for (int block = 0; block < blocks; ++block) text += parts[static_cast<std::size_t>(block)][t];
-        text += '\n';
-    }
     StatisticsFile file(path, StatisticsFile::Mode::Append);
-    file.write(text);
+    for (std::size_t t = 0; t < held; ++t)
+        for (int block = 0; block < blocks; ++block) file.write(parts[static_cast<std::size_t>(block)][t]);
 }
 
 template <class Concentrations>

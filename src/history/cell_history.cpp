@@ -1,27 +1,152 @@
 #include "history/cell_history.h"
 
-#include "history/quarter_growth.h"
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
 #include "population/community.h"
 #include "population/polymorph_population.h"
 #include "space/environment.h"
+
+namespace {
+
+uint32_t countOf(std::size_t count) {
+    if (count > std::numeric_limits<uint32_t>::max()) throw std::length_error("a cell's step holds too many values");
+    return static_cast<uint32_t>(count);
+}
+
+} // namespace
+
+CellHistory::CellHistory(CellHistory&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+
+CellHistory& CellHistory::operator=(CellHistory&& other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+}
+
+CellHistory::~CellHistory() { ::operator delete(block_); }
+
+CellHistory::Run CellHistory::run(uint32_t index) const {
+    if (index == 0) return {0, 0, header().counts};
+    Run later;
+    std::memcpy(&later, records() + header().room - std::size_t(index) * sizeof(Run), sizeof(Run));
+    return later;
+}
+
+CellHistory::Place CellHistory::findInRuns(std::size_t step) const {
+    // The last run that starts at or before the step.
+    uint32_t low = 0, high = header().runs;
+    while (high - low > 1) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (run(middle).first <= step) low = middle;
+        else high = middle;
+    }
+    const Run found = run(low);
+    return {records() + found.offset + (step - found.first) * found.counts.bytes(), found.counts};
+}
+
+std::size_t CellHistory::used() const {
+    const Header& h = header();
+    if (h.runs == 0) return 0;
+    const Run last = run(h.runs - 1);
+    return last.offset + (h.steps - last.first) * last.counts.bytes();
+}
+
+void CellHistory::grow(std::size_t needed) {
+    const uint32_t oldRoom = block_ ? header().room : 0;
+    std::size_t room = std::max(needed, std::size_t(oldRoom) + oldRoom / 4);
+    room = (room + kAlign - 1) / kAlign * kAlign;
+    if (room > std::numeric_limits<uint32_t>::max()) throw std::length_error("a cell's history is too long");
+    auto* grown = static_cast<std::byte*>(::operator new(sizeof(Header) + room));
+    Header fresh{0, static_cast<uint32_t>(room), 0, {}};
+    if (block_) {
+        fresh = header();
+        fresh.room = static_cast<uint32_t>(room);
+        const std::size_t tail = fresh.runs > 1 ? std::size_t(fresh.runs - 1) * sizeof(Run) : 0;
+        std::memcpy(grown + sizeof(Header), records(), used());
+        std::memcpy(grown + sizeof(Header) + room - tail, records() + oldRoom - tail, tail);
+        ::operator delete(block_);
+    }
+    std::memcpy(grown, &fresh, sizeof(Header));
+    block_ = grown;
+}
+
+std::byte* CellHistory::append(const Counts& counts) {
+    const uint32_t runs = block_ ? header().runs : 0;
+    const bool newRun = runs == 0 || !(run(runs - 1).counts == counts);
+    const std::size_t offset = block_ ? used() : 0;
+    const uint32_t laterRuns = runs + (newRun ? 1 : 0) - 1;
+    const std::size_t needed = offset + counts.bytes() + std::size_t(laterRuns) * sizeof(Run);
+    if (!block_ || needed > header().room) grow(needed);
+    Header& h = header();
+    if (newRun) {
+        if (runs == 0) {
+            h.counts = counts;
+        } else {
+            const Run later{h.steps, static_cast<uint32_t>(offset), counts};
+            std::memcpy(records() + h.room - std::size_t(runs) * sizeof(Run), &later, sizeof(Run));
+        }
+        ++h.runs;
+    }
+    ++h.steps;
+    return records() + offset;
+}
 
 void CellHistory::record(const Environment& cell) {
     const std::vector<PolymorphPopulation*>& populations = cell.getCommunity().getPopulations();
     const std::vector<float>& ns = cell.getSubstrates().nsConcentration;
     const std::vector<float>& ss = cell.getSubstrates().ssConcentration;
-    reserveByQuarter(sizes_, populations.size());
-    reserveByQuarter(concentrations_, ns.size() + ss.size());
-    reserveByQuarter(ends_, 1);
-    for (PolymorphPopulation* population : populations) sizes_.push_back(population->getSize());
-    concentrations_.insert(concentrations_.end(), ns.begin(), ns.end());
-    const auto nsEnd = static_cast<uint32_t>(concentrations_.size());
-    concentrations_.insert(concentrations_.end(), ss.begin(), ss.end());
-    ends_.push_back(StepEnds{static_cast<uint32_t>(sizes_.size()), nsEnd,
-                             static_cast<uint32_t>(concentrations_.size())});
+    std::byte* values = append(Counts{countOf(populations.size()), countOf(ns.size()), countOf(ss.size())});
+    auto* sizes = reinterpret_cast<double*>(values);
+    for (const PolymorphPopulation* population : populations) *sizes++ = population->getSize();
+    auto* concentrations = reinterpret_cast<float*>(sizes);
+    concentrations = std::copy(ns.begin(), ns.end(), concentrations);
+    std::copy(ss.begin(), ss.end(), concentrations);
+}
+
+void CellHistory::record(std::span<const double> sizes, std::span<const float> ns, std::span<const float> ss) {
+    std::byte* values = append(Counts{countOf(sizes.size()), countOf(ns.size()), countOf(ss.size())});
+    auto* concentrations = reinterpret_cast<float*>(std::copy(sizes.begin(), sizes.end(), reinterpret_cast<double*>(values)));
+    concentrations = std::copy(ns.begin(), ns.end(), concentrations);
+    std::copy(ss.begin(), ss.end(), concentrations);
 }
 
 void CellHistory::clear() {
-    sizes_.clear();
-    concentrations_.clear();
-    ends_.clear();
+    if (!block_) return;
+    header().steps = 0;
+    header().runs = 0;
+}
+
+void CellHistory::toLists(std::vector<double>& sizes, std::vector<float>& concentrations,
+                          std::vector<StepEnds>& ends) const {
+    for (std::size_t step = 0; step < heldSteps(); ++step) {
+        const std::span<const double> stepSizes = populationSizes(step);
+        const std::span<const float> ns = nsConcentrations(step);
+        const std::span<const float> ss = ssConcentrations(step);
+        sizes.insert(sizes.end(), stepSizes.begin(), stepSizes.end());
+        concentrations.insert(concentrations.end(), ns.begin(), ns.end());
+        const auto nsEnd = static_cast<uint32_t>(concentrations.size());
+        concentrations.insert(concentrations.end(), ss.begin(), ss.end());
+        ends.push_back(StepEnds{static_cast<uint32_t>(sizes.size()), nsEnd, static_cast<uint32_t>(concentrations.size())});
+    }
+}
+
+void CellHistory::fromLists(const std::vector<double>& sizes, const std::vector<float>& concentrations,
+                            const std::vector<StepEnds>& ends) {
+    clear();
+    uint32_t sizesBegin = 0, concentrationsBegin = 0;
+    for (const StepEnds& end : ends) {
+        if (end.sizes < sizesBegin || end.sizes > sizes.size() || end.ns < concentrationsBegin || end.ss < end.ns ||
+            end.ss > concentrations.size())
+            throw std::runtime_error("a cell's recorded steps do not match their values");
+        const std::span<const double> all(sizes);
+        const std::span<const float> values(concentrations);
+        record(all.subspan(sizesBegin, end.sizes - sizesBegin),
+               values.subspan(concentrationsBegin, end.ns - concentrationsBegin), values.subspan(end.ns, end.ss - end.ns));
+        sizesBegin = end.sizes;
+        concentrationsBegin = end.ss;
+    }
 }

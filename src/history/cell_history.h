@@ -9,36 +9,62 @@ class Environment;
 
 // The recorded states of one cell since the last swap, oldest first: the
 // population sizes in community order and the two substrate concentration
-// lists. Steps are stored end to end, the sizes in one list and both
-// concentration lists in another, with the three end positions of every
-// step; a held step costs its values and twelve bytes. Clearing keeps the
-// storage, and the lists grow by a quarter at a time, so that what a swap
-// period holds stays close to the bytes of its values.
+// lists.
+//
+// Every cell of a large lattice holds one, for a whole swap period, so it is
+// kept in a single block: a small header, then the steps end to end, each
+// its sizes and then its concentrations, padded to the alignment of the
+// sizes. Consecutive steps with the same numbers of values form a run, so
+// that a step is found by arithmetic; the first run's counts live in the
+// header, and the rare later runs (a population that arrived or appeared)
+// at the block's far end. An empty history is one null pointer; one step of
+// three populations and three substrates takes 40 bytes of the block after
+// its header. Clearing keeps the block, which grows by a quarter at a time.
 class CellHistory {
 public:
+    CellHistory() = default;
+    CellHistory(CellHistory&& other) noexcept;
+    CellHistory& operator=(CellHistory&& other) noexcept;
+    ~CellHistory();
+
     void record(const Environment& cell);
-    std::size_t heldSteps() const { return ends_.size(); }
+    // The same for values given as lists.
+    void record(std::span<const double> sizes, std::span<const float> ns, std::span<const float> ss);
+    std::size_t heldSteps() const { return block_ ? header().steps : 0; }
     std::span<const double> populationSizes(std::size_t step) const {
-        const uint32_t begin = step == 0 ? 0 : ends_[step - 1].sizes;
-        return {sizes_.data() + begin, ends_[step].sizes - begin};
+        const Place place = find(step);
+        return {reinterpret_cast<const double*>(place.values), place.counts.sizes};
     }
     std::span<const float> nsConcentrations(std::size_t step) const {
-        const uint32_t begin = step == 0 ? 0 : ends_[step - 1].ss;
-        return {concentrations_.data() + begin, ends_[step].ns - begin};
+        const Place place = find(step);
+        return {concentrationsAt(place), place.counts.ns};
     }
     std::span<const float> ssConcentrations(std::size_t step) const {
-        return {concentrations_.data() + ends_[step].ns, ends_[step].ss - ends_[step].ns};
+        const Place place = find(step);
+        return {concentrationsAt(place) + place.counts.ns, place.counts.ss};
     }
     void clear();
 
+    // A checkpoint holds three lists: all sizes, all concentrations (NS then
+    // SS of each step), and where each step ends in them.
     template <class Archive>
-    void serialize(Archive& archive) {
-        archive(sizes_, concentrations_, ends_);
+    void save(Archive& archive) const {
+        std::vector<double> sizes;
+        std::vector<float> concentrations;
+        std::vector<StepEnds> ends;
+        toLists(sizes, concentrations, ends);
+        archive(sizes, concentrations, ends);
+    }
+    template <class Archive>
+    void load(Archive& archive) {
+        std::vector<double> sizes;
+        std::vector<float> concentrations;
+        std::vector<StepEnds> ends;
+        archive(sizes, concentrations, ends);
+        fromLists(sizes, concentrations, ends);
     }
 
 private:
-    // Where the step's values end: its sizes in sizes_, its NS and then its
-    // SS concentrations in concentrations_.
     struct StepEnds {
         uint32_t sizes;
         uint32_t ns;
@@ -49,7 +75,67 @@ private:
             archive(sizes, ns, ss);
         }
     };
-    std::vector<double> sizes_;
-    std::vector<float> concentrations_;
-    std::vector<StepEnds> ends_;
+    // How many values one step holds.
+    struct Counts {
+        uint32_t sizes = 0;
+        uint32_t ns = 0;
+        uint32_t ss = 0;
+
+        bool operator==(const Counts&) const = default;
+        // What the step takes in the block.
+        std::size_t bytes() const {
+            const std::size_t values = sizes * sizeof(double) + (std::size_t(ns) + ss) * sizeof(float);
+            return (values + kAlign - 1) / kAlign * kAlign;
+        }
+    };
+    // The steps from `first` on (up to the next run) have `counts` values;
+    // the first of them starts `offset` bytes into the steps.
+    struct Run {
+        uint32_t first;
+        uint32_t offset;
+        Counts counts;
+    };
+    struct Header {
+        uint32_t steps;
+        // Bytes after the header: the steps, free room, the later runs.
+        uint32_t room;
+        uint32_t runs;
+        // The counts of the first run (from step 0, offset 0).
+        Counts counts;
+    };
+    struct Place {
+        const std::byte* values;
+        Counts counts;
+    };
+    static constexpr std::size_t kAlign = alignof(double);
+    static_assert(sizeof(Header) % kAlign == 0, "the steps follow the header aligned");
+
+    const Header& header() const { return *reinterpret_cast<const Header*>(block_); }
+    Header& header() { return *reinterpret_cast<Header*>(block_); }
+    const std::byte* records() const { return block_ + sizeof(Header); }
+    std::byte* records() { return block_ + sizeof(Header); }
+    // Run `index` (below header().runs); later runs lie backwards from the
+    // block's end.
+    Run run(uint32_t index) const;
+    Place find(std::size_t step) const {
+        const Header& h = header();
+        if (h.runs == 1) return {records() + step * h.counts.bytes(), h.counts};
+        return findInRuns(step);
+    }
+    Place findInRuns(std::size_t step) const;
+    static const float* concentrationsAt(const Place& place) {
+        return reinterpret_cast<const float*>(place.values + std::size_t(place.counts.sizes) * sizeof(double));
+    }
+    // Bytes the held steps take.
+    std::size_t used() const;
+    // Room for one more step of `counts` values, counted as held; returns
+    // where its values go.
+    std::byte* append(const Counts& counts);
+    void grow(std::size_t needed);
+
+    void toLists(std::vector<double>& sizes, std::vector<float>& concentrations, std::vector<StepEnds>& ends) const;
+    void fromLists(const std::vector<double>& sizes, const std::vector<float>& concentrations,
+                   const std::vector<StepEnds>& ends);
+
+    std::byte* block_ = nullptr;
 };

@@ -40,8 +40,7 @@ Environment::Environment(std::unique_ptr<Community> cellCommunity, const Substra
                          float cellVolume)
     : community(std::move(cellCommunity)),
       substrates(cellSubstrates), ssDemand(countOf(cellSubstrates.ssCount), 0.0f),
-      nsDemand(countOf(cellSubstrates.nsCount), 0.0f), volume(cellVolume),
-      ssTakenTotal_(countOf(cellSubstrates.ssCount), 0.0), nsTakenTotal_(countOf(cellSubstrates.nsCount), 0.0) {
+      nsDemand(countOf(cellSubstrates.nsCount), 0.0f), volume(cellVolume) {
     substrates.volume = cellVolume;
     community->setEnvironment(this);
 }
@@ -75,21 +74,25 @@ void Environment::uptake() {
         if (d0 > 0 && d0 >= volume - kNegligible) scale = volume / d0;
     }
 
-    std::fill(ssTakenTotal_.begin(), ssTakenTotal_.end(), 0.0);
-    std::fill(nsTakenTotal_.begin(), nsTakenTotal_.end(), 0.0);
+    // Molecules taken, per substrate: kept by each thread from one cell to
+    // the next rather than by every cell.
+    thread_local std::vector<double> ssTaken;
+    thread_local std::vector<double> nsTaken;
+    ssTaken.assign(ssDemand.size(), 0.0);
+    nsTaken.assign(nsDemand.size(), 0.0);
     for (PolymorphPopulation* population : community->getPopulations()) {
-        serve(population->getSSDemand(), substrates.ssConcentration, scale, ssTakenTotal_,
+        serve(population->getSSDemand(), substrates.ssConcentration, scale, ssTaken,
               [population](int e, double offered) { return population->takeSS(e, offered); });
-        serve(population->getNSDemand(), substrates.nsConcentration, scale, nsTakenTotal_,
+        serve(population->getNSDemand(), substrates.nsConcentration, scale, nsTaken,
               [population](int e, double offered) { return population->takeNS(e, offered); });
     }
 
-    for (std::size_t i = 0; i < ssTakenTotal_.size(); ++i) {
-        substrates.takeSSMolecules(static_cast<int>(i), ssTakenTotal_[i]);
+    for (std::size_t i = 0; i < ssTaken.size(); ++i) {
+        substrates.takeSSMolecules(static_cast<int>(i), ssTaken[i]);
         ssDemand[i] = 0;
     }
-    for (std::size_t i = 0; i < nsTakenTotal_.size(); ++i) {
-        substrates.takeNSMolecules(static_cast<int>(i), nsTakenTotal_[i]);
+    for (std::size_t i = 0; i < nsTaken.size(); ++i) {
+        substrates.takeNSMolecules(static_cast<int>(i), nsTaken[i]);
         nsDemand[i] = 0;
     }
 }
@@ -102,7 +105,8 @@ void Environment::setBuffer(const std::string& kind, int index, float value) {
                   << index << std::endl;
         return;
     }
-    (nonspecific ? nsBuffers : ssBuffers)[index] = value;
+    if (!buffers_) buffers_ = std::make_unique<Buffers>();
+    (nonspecific ? buffers_->ns : buffers_->ss)[index] = value;
 }
 
 void Environment::deleteBuffer(const std::string& kind, int index) {
@@ -113,21 +117,26 @@ void Environment::deleteBuffer(const std::string& kind, int index) {
                   << index << std::endl;
         return;
     }
-    (nonspecific ? nsBuffers : ssBuffers).erase(index);
+    if (buffers_) (nonspecific ? buffers_->ns : buffers_->ss).erase(index);
 }
 
 void Environment::applyBuffers() {
-    for (const auto& [index, value] : ssBuffers) substrates.ssConcentration[index] = value;
-    for (const auto& [index, value] : nsBuffers) substrates.nsConcentration[index] = value;
+    if (!buffers_) return;
+    for (const auto& [index, value] : buffers_->ss) substrates.ssConcentration[index] = value;
+    for (const auto& [index, value] : buffers_->ns) substrates.nsConcentration[index] = value;
 }
 
 void Environment::save(CheckpointWriter& archive,
                        const std::function<int64_t(const Environment*)>& cellNumber) const {
-    archive(substrates.nsConcentration, substrates.ssConcentration, ssBuffers, nsBuffers, ssDemand, nsDemand);
+    const Buffers none;
+    const Buffers& buffers = buffers_ ? *buffers_ : none;
+    archive(substrates.nsConcentration, substrates.ssConcentration, buffers.ss, buffers.ns, ssDemand, nsDemand);
     community->save(archive, cellNumber);
 }
 
 void Environment::load(CheckpointReader& archive, const std::function<Environment*(int64_t)>& cellAt) {
-    archive(substrates.nsConcentration, substrates.ssConcentration, ssBuffers, nsBuffers, ssDemand, nsDemand);
+    auto buffers = std::make_unique<Buffers>();
+    archive(substrates.nsConcentration, substrates.ssConcentration, buffers->ss, buffers->ns, ssDemand, nsDemand);
+    buffers_ = buffers->ss.empty() && buffers->ns.empty() ? nullptr : std::move(buffers);
     community->load(archive, cellAt);
 }

@@ -73,13 +73,14 @@ public:
     // populations of the cell in the current step; zero between steps.
     std::vector<float> ssDemand;
     std::vector<float> nsDemand;
-    // Substrate index -> concentration held fixed.
-    std::map<int, float> ssBuffers;
-    std::map<int, float> nsBuffers;
     float volume;
 
 private:
-    // Molecules taken in the current uptake, per substrate; reused.
-    std::vector<double> ssTakenTotal_;
-    std::vector<double> nsTakenTotal_;
+    // Substrate index -> concentration held fixed. Few cells hold any, so
+    // the maps are made with the first.
+    struct Buffers {
+        std::map<int, float> ss;
+        std::map<int, float> ns;
+    };
+    std::unique_ptr<Buffers> buffers_;
 };

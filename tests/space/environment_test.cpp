@@ -1,7 +1,11 @@
 #include "space/environment.h"
 
+#include "core/checkpoint_types.h"
+
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,8 +106,11 @@ TEST(Environment, BuffersHoldConcentrationsOfTheKindTheyName) {
     EXPECT_EQ(err.text(), "Environment::setBuffer : non correct number of substrate: N2\n"
                           "Environment::setBuffer : non correct number of substrate: S1\n"
                           "Environment::deleteBuffer : non correct number of substrate: S1\n");
-    EXPECT_EQ(cell.nsBuffers, (std::map<int, float>{{1, 0.5f}}));
-    EXPECT_EQ(cell.ssBuffers, (std::map<int, float>{{0, 1.0f}}));
+    cell.substrates.nsConcentration = {7, 7};
+    cell.substrates.ssConcentration = {7};
+    cell.applyBuffers();
+    EXPECT_EQ(cell.substrates.nsConcentration, (std::vector<float>{7, 0.5f}));
+    EXPECT_EQ(cell.substrates.ssConcentration, (std::vector<float>{1.0f}));
 
     cell.setBuffer("S", 0, 3); // replaces the held value
     cell.deleteBuffer("N", 0); // not buffered: nothing to say
@@ -117,6 +124,50 @@ TEST(Environment, BuffersHoldConcentrationsOfTheKindTheyName) {
     cell.substrates.nsConcentration[1] = 7;
     cell.applyBuffers();
     EXPECT_FLOAT_EQ(cell.substrates.nsConcentration[1], 7);
+}
+
+TEST(Environment, CheckpointHoldsTheBuffersAsTwoMapsAndReadsThemBack) {
+    // A cell saves its concentrations, its specific and nonspecific buffers
+    // as two maps (empty ones for a cell without any) and its demand, then
+    // its community.
+    const auto cellNumber = [](const Environment*) { return int64_t(0); };
+    const auto saved = [&](const Environment& cell) {
+        std::ostringstream out;
+        {
+            cereal::BinaryOutputArchive archive(out);
+            cell.save(archive, cellNumber);
+        }
+        return out.str();
+    };
+    const auto expected = [&](const Environment& cell, const std::map<int, float>& ss, const std::map<int, float>& ns) {
+        std::ostringstream out;
+        {
+            cereal::BinaryOutputArchive archive(out);
+            archive(cell.substrates.nsConcentration, cell.substrates.ssConcentration, ss, ns, cell.ssDemand,
+                    cell.nsDemand);
+            cell.getCommunity().save(archive, cellNumber);
+        }
+        return out.str();
+    };
+    Environment plain(defaults, SubstratesSet(2, {1, 2}, 1, {3}, 1), 1);
+    EXPECT_EQ(saved(plain), expected(plain, {}, {}));
+    Environment buffered(defaults, SubstratesSet(2, {1, 2}, 1, {3}, 1), 1);
+    buffered.setBuffer("N", 1, 0.5f);
+    buffered.setBuffer("S", 0, 4);
+    const std::string text = saved(buffered);
+    EXPECT_EQ(text, expected(buffered, {{0, 4.0f}}, {{1, 0.5f}}));
+
+    Environment loaded(defaults, SubstratesSet(2, {9, 9}, 1, {9}, 1), 1);
+    std::istringstream in(text);
+    {
+        cereal::BinaryInputArchive archive(in);
+        loaded.load(archive, [](int64_t) { return nullptr; });
+    }
+    loaded.substrates.nsConcentration = {7, 7};
+    loaded.substrates.ssConcentration = {7};
+    loaded.applyBuffers();
+    EXPECT_EQ(loaded.substrates.nsConcentration, (std::vector<float>{7, 0.5f}));
+    EXPECT_EQ(loaded.substrates.ssConcentration, (std::vector<float>{4}));
 }
 
 } // namespace
