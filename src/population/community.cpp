@@ -46,12 +46,7 @@ Community::Community(const Community& registry, const std::vector<double>& sizes
     populations_.reserve(registry.populations_.size());
     for (std::size_t i = 0; i < registry.populations_.size(); ++i) {
         const double size = i < sizes.size() ? sizes[i] : 0.0;
-        std::unique_ptr<PolymorphPopulation> copy = copyOfKind(*registry.populations_[i], size);
-        if (copy->getKind() == InfectedPolymorphPopulation::KIND)
-            infected_.push_back(static_cast<InfectedPolymorphPopulation*>(copy.get()));
-        if (copy->getKind() == PhagePolymorphPopulation::KIND)
-            phages_.push_back(static_cast<PhagePolymorphPopulation*>(copy.get()));
-        populations_.push_back(copy.release());
+        adopt(copyOfKind(*registry.populations_[i], size));
     }
 }
 
@@ -62,15 +57,35 @@ void Community::clearPopulations() {
     populations_.clear();
 }
 
+Community::Infections& Community::infections() {
+    if (!infections_) infections_ = std::make_unique<Infections>();
+    return *infections_;
+}
+
+const std::vector<InfectedPolymorphPopulation*>& Community::getInfectedPopulations() const {
+    static const std::vector<InfectedPolymorphPopulation*> none;
+    return infections_ ? infections_->infected : none;
+}
+
+const std::vector<PhagePolymorphPopulation*>& Community::getPhagePopulations() const {
+    static const std::vector<PhagePolymorphPopulation*> none;
+    return infections_ ? infections_->phages : none;
+}
+
+void Community::adopt(std::unique_ptr<PolymorphPopulation> population) {
+    PolymorphPopulation* added = population.get();
+    if (added->getKind() == InfectedPolymorphPopulation::KIND)
+        infections().infected.push_back(static_cast<InfectedPolymorphPopulation*>(added));
+    if (added->getKind() == PhagePolymorphPopulation::KIND)
+        infections().phages.push_back(static_cast<PhagePolymorphPopulation*>(added));
+    populations_.push_back(population.release());
+}
+
 PolymorphPopulation* Community::append(std::unique_ptr<PolymorphPopulation> population, const GenomeID& id) {
     PolymorphPopulation* added = population.get();
     const int index = getPopulationCount();
     added->setIndex(index);
-    if (added->getKind() == InfectedPolymorphPopulation::KIND)
-        infected_.push_back(static_cast<InfectedPolymorphPopulation*>(added));
-    if (added->getKind() == PhagePolymorphPopulation::KIND)
-        phages_.push_back(static_cast<PhagePolymorphPopulation*>(added));
-    populations_.push_back(population.release());
+    adopt(std::move(population));
     genomeIndex_.insert_or_assign(id, index);
     return added;
 }
@@ -189,13 +204,14 @@ InfectedPolymorphPopulation* Community::addInfectedPopulation(const PopulationGe
         // Merged at every step of an ongoing infection: the host genome is
         // copied into storage kept for that, which stops allocating once it
         // has held the largest genome.
-        if (infectedGenome_) {
-            *infectedGenome_ = hostGenome;
+        std::optional<PopulationGenome>& merged = infections().infectedGenome;
+        if (merged) {
+            *merged = hostGenome;
         } else {
-            infectedGenome_ = std::make_unique<PopulationGenome>(hostGenome);
+            merged.emplace(hostGenome);
         }
-        infectedGenome_->setID(id);
-        populations_[known->second]->appendSubpopulation(*infectedGenome_, size, phageGenes, phagesUsed,
+        merged->setID(id);
+        populations_[known->second]->appendSubpopulation(*merged, size, phageGenes, phagesUsed,
                                                          InfectedPolymorphPopulation::FIRST_LYSIS_FRACTION);
         return nullptr;
     }
@@ -218,7 +234,7 @@ double Community::getTotalSize() const {
     double all = 0;
     for (PolymorphPopulation* population : populations_) all += population->getSize();
     double phages = 0;
-    for (PhagePolymorphPopulation* phage : phages_) phages += phage->getSize();
+    for (PhagePolymorphPopulation* phage : getPhagePopulations()) phages += phage->getSize();
     return all - phages;
 }
 
@@ -234,7 +250,11 @@ void Community::growAll(double cellTotal, int step, GrowthContext& growth) {
     ++growth.growthCounter;
 }
 
-const std::vector<InfectedPolymorphPopulation*>& Community::infect() { return infection_.run(*this); }
+const std::vector<InfectedPolymorphPopulation*>& Community::infect() {
+    // Without phages nobody is infected: the list of those made is empty.
+    if (!infections_) return getInfectedPopulations();
+    return infections_->infection.run(*this);
+}
 
 void Community::printCodes(std::ostream& out) const {
     out << "Polymorph populations codes\n";
@@ -260,8 +280,7 @@ void Community::save(CheckpointWriter& archive,
 
 void Community::load(CheckpointReader& archive, const std::function<Environment*(int64_t)>& cellAt) {
     clearPopulations();
-    infected_.clear();
-    phages_.clear();
+    infections_.reset();
     uint64_t count = 0;
     archive(count);
     for (uint64_t i = 0; i < count; ++i) {
@@ -280,11 +299,7 @@ void Community::load(CheckpointReader& archive, const std::function<Environment*
         default: population = std::make_unique<PolymorphPopulation>(*parameters_, environment); break;
         }
         population->load(archive);
-        PolymorphPopulation* loaded = population.get();
-        if (kind == InfectedPolymorphPopulation::KIND)
-            infected_.push_back(static_cast<InfectedPolymorphPopulation*>(loaded));
-        if (kind == PhagePolymorphPopulation::KIND) phages_.push_back(static_cast<PhagePolymorphPopulation*>(loaded));
-        populations_.push_back(population.release());
+        adopt(std::move(population));
     }
     archive(genomeIndex_);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,8 @@ public:
 
     std::vector<double> getSizes() const;
     const std::vector<PolymorphPopulation*>& getPopulations() const { return populations_; }
-    const std::vector<InfectedPolymorphPopulation*>& getInfectedPopulations() const { return infected_; }
-    const std::vector<PhagePolymorphPopulation*>& getPhagePopulations() const { return phages_; }
+    const std::vector<InfectedPolymorphPopulation*>& getInfectedPopulations() const;
+    const std::vector<PhagePolymorphPopulation*>& getPhagePopulations() const;
     const GenomeIndex& getGenomeIndex() const { return genomeIndex_; }
     int getPopulationCount() const { return static_cast<int>(populations_.size()); }
     // Organisms in the community: every population except the free phages.
@@ -110,6 +111,8 @@ private:
     void clearPopulations();
     // Appends an owned population: index, lists, identifier entry.
     PolymorphPopulation* append(std::unique_ptr<PolymorphPopulation> population, const GenomeID& id);
+    // Takes ownership of `population` and lists it by kind.
+    void adopt(std::unique_ptr<PolymorphPopulation> population);
     int addOrMerge(const PopulationGenome& genome, double size, const PolymorphPopulation& model, bool asTemplate,
                    int nsCount, int ssCount);
 
@@ -118,11 +121,17 @@ private:
     // pointers rather than a second one of owners, since every cell has one.
     std::vector<PolymorphPopulation*> populations_;
     GenomeIndex genomeIndex_;
-    std::vector<InfectedPolymorphPopulation*> infected_;
-    std::vector<PhagePolymorphPopulation*> phages_;
     Environment* environment_ = nullptr;
-    Infection infection_;
-    // The host genome of infected organisms being merged; reused. Made at
-    // the first merge, so that cells without infections do not carry it.
-    std::unique_ptr<PopulationGenome> infectedGenome_;
+    // What only a community with phages or infected organisms needs: most
+    // cells never hold any, so it is made when the first of them arrives.
+    struct Infections {
+        std::vector<InfectedPolymorphPopulation*> infected;
+        std::vector<PhagePolymorphPopulation*> phages;
+        Infection infection;
+        // The host genome of infected organisms being merged; reused. Made
+        // at the first merge.
+        std::optional<PopulationGenome> infectedGenome;
+    };
+    Infections& infections();
+    std::unique_ptr<Infections> infections_;
 };

@@ -14,18 +14,55 @@ std::string storedName(int type, const std::string& name) {
     return type == GeneticSpectrumVector::PRODUCTION_TYPE ? "P" + name : name;
 }
 
-std::shared_ptr<const std::string> sharedName(const std::string& name) {
-    return name.empty() ? nullptr : std::make_shared<const std::string>(name);
-}
-
 void copyFloats(float* to, const float* from, std::size_t count) {
     if (count > 0) std::memmove(to, from, count * sizeof(float));
 }
 
 } // namespace
 
+GeneticSpectrumVector::Description* GeneticSpectrumVector::newDescription(int number, int type,
+                                                                       const std::string& name) {
+    auto* description = new Description;
+    description->name = storedName(type, name);
+    description->type = type;
+    description->number = number;
+    return description;
+}
+
+GeneticSpectrumVector::Description* GeneticSpectrumVector::share(Description* description) noexcept {
+    if (description != nullptr) description->holders.fetch_add(1, std::memory_order_relaxed);
+    return description;
+}
+
+void GeneticSpectrumVector::dropDescription() noexcept {
+    // The last holder deletes it; every write by an earlier holder happens
+    // before that.
+    if (description_ != nullptr && description_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete description_;
+    }
+    description_ = nullptr;
+}
+
+GeneticSpectrumVector::Description& GeneticSpectrumVector::ownDescription() {
+    if (description_->holders.load(std::memory_order_acquire) != 1) {
+        const Description& shared = *description_;
+        auto* own = new Description;
+        own->name = shared.name;
+        own->type = shared.type;
+        own->number = shared.number;
+        own->minValue = shared.minValue;
+        own->maxValue = shared.maxValue;
+        own->tolerance = shared.tolerance;
+        dropDescription();
+        description_ = own;
+    }
+    return *description_;
+}
+
+GeneticSpectrumVector::GeneticSpectrumVector() : description_(new Description) {}
+
 GeneticSpectrumVector::GeneticSpectrumVector(int number, float value, int type, const std::string& name)
-    : name_(sharedName(storedName(type, name))), type_(type), number_(number) {
+    : description_(newDescription(number, type, name)) {
     const float one = 1.0f;
     assignAlleles(&value, &one, 1);
 }
@@ -33,7 +70,7 @@ GeneticSpectrumVector::GeneticSpectrumVector(int number, float value, int type, 
 GeneticSpectrumVector::GeneticSpectrumVector(int number, const std::vector<float>& values,
                                              const std::vector<float>& frequencies, int type,
                                              const std::string& name)
-    : name_(sharedName(storedName(type, name))), type_(type), number_(number) {
+    : description_(newDescription(number, type, name)) {
     const std::size_t paired = std::min(values.size(), frequencies.size());
     if (values.size() != frequencies.size()) {
         std::cerr << "Warning! Gene " << getName() << ": " << values.size() << " allele values but "
@@ -48,37 +85,30 @@ GeneticSpectrumVector::GeneticSpectrumVector(int number, const std::vector<float
 }
 
 GeneticSpectrumVector::GeneticSpectrumVector(const GeneticSpectrumVector& other)
-    : name_(other.name_), type_(other.type_), number_(other.number_), minValue_(other.minValue_),
-      maxValue_(other.maxValue_), tolerance_(other.tolerance_) {
+    : description_(share(other.description_)) {
     assignAlleles(other.valueData(), other.frequencyData(), other.count_);
 }
 
 GeneticSpectrumVector& GeneticSpectrumVector::operator=(const GeneticSpectrumVector& other) {
     if (this == &other) return *this;
-    name_ = other.name_;
-    type_ = other.type_;
-    number_ = other.number_;
-    minValue_ = other.minValue_;
-    maxValue_ = other.maxValue_;
-    tolerance_ = other.tolerance_;
+    // A gene overwritten by a copy of the same gene keeps its share.
+    if (description_ != other.description_) {
+        dropDescription();
+        description_ = share(other.description_);
+    }
     assignAlleles(other.valueData(), other.frequencyData(), other.count_);
     return *this;
 }
 
 GeneticSpectrumVector::GeneticSpectrumVector(GeneticSpectrumVector&& other) noexcept
-    : name_(std::move(other.name_)), type_(other.type_), number_(other.number_), minValue_(other.minValue_),
-      maxValue_(other.maxValue_), tolerance_(other.tolerance_) {
+    : description_(std::exchange(other.description_, nullptr)) {
     takeAlleles(other);
 }
 
 GeneticSpectrumVector& GeneticSpectrumVector::operator=(GeneticSpectrumVector&& other) noexcept {
     if (this == &other) return *this;
-    name_ = std::move(other.name_);
-    type_ = other.type_;
-    number_ = other.number_;
-    minValue_ = other.minValue_;
-    maxValue_ = other.maxValue_;
-    tolerance_ = other.tolerance_;
+    dropDescription();
+    description_ = std::exchange(other.description_, nullptr);
     takeAlleles(other);
     return *this;
 }
@@ -99,7 +129,10 @@ void GeneticSpectrumVector::takeAlleles(GeneticSpectrumVector& other) noexcept {
     }
 }
 
-GeneticSpectrumVector::~GeneticSpectrumVector() { release(); }
+GeneticSpectrumVector::~GeneticSpectrumVector() {
+    release();
+    dropDescription();
+}
 
 void GeneticSpectrumVector::release() noexcept {
     if (onHeap()) delete[] heap_;
@@ -140,15 +173,8 @@ void GeneticSpectrumVector::insertAllele(std::size_t position, float value, floa
     ++count_;
 }
 
-void GeneticSpectrumVector::setName(const std::string& name) { name_ = sharedName(name); }
-
-const std::string& GeneticSpectrumVector::getName() const {
-    static const std::string empty;
-    return name_ ? *name_ : empty;
-}
-
 void GeneticSpectrumVector::addValue(float value, float weight, int /*flag*/) {
-    const float t = tolerance_;
+    const float t = description_->tolerance;
     const float* values = valueData();
     if (count_ == 0 || value > values[count_ - 1] + t) {
         insertAllele(count_, value, weight);
@@ -190,6 +216,7 @@ void GeneticSpectrumVector::merge(const GeneticSpectrumVector& other, float x) {
     const float* of = other.frequencyData();
     const std::size_t n = count_;
     const std::size_t m = other.count_;
+    const float tolerance = description_->tolerance;
 
     // The mixture is built apart (`other` may be this very spectrum), on the
     // stack when it is small.
@@ -222,7 +249,7 @@ void GeneticSpectrumVector::merge(const GeneticSpectrumVector& other, float x) {
         }
         const float c = sv[i];
         const float d = ov[j];
-        if (std::fabs(c - d) <= tolerance_) {
+        if (std::fabs(c - d) <= tolerance) {
             put(c, otherOnly ? of[j] : (sf[i] + x * of[j]) / denominator);
             ++i;
             ++j;

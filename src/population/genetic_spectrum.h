@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,7 +20,9 @@
 // Every cell of a lattice holds a copy of each gene of each population, so a
 // gene is kept small: a gene of up to INLINE_ALLELES alleles holds both lists
 // in the object itself, a larger one in a single block on the heap, and the
-// name (the same in every copy) is shared between the copies.
+// description of the gene (name, type, number, bounds, tolerance), the same
+// in every copy, is shared between the copies; a setter gives the gene a
+// description of its own first.
 class GeneticSpectrumVector {
 public:
     static constexpr float DEFAULT_MIN_VALUE = 0.05f;
@@ -38,9 +40,10 @@ public:
     // the unpaired tail is dropped with a warning on the error stream.
     GeneticSpectrumVector(int number, const std::vector<float>& values, const std::vector<float>& frequencies,
                           int type, const std::string& name);
-    // An empty gene, filled by a checkpoint.
-    GeneticSpectrumVector() noexcept {}
-    // Copies keep the stored name as it is (no second "P").
+    // An empty gene with the default bounds, filled by a checkpoint.
+    GeneticSpectrumVector();
+    // Copies keep the stored name as it is (no second "P"). A gene moved
+    // from may only be assigned to or destroyed.
     GeneticSpectrumVector(const GeneticSpectrumVector& other);
     GeneticSpectrumVector& operator=(const GeneticSpectrumVector& other);
     GeneticSpectrumVector(GeneticSpectrumVector&& other) noexcept;
@@ -58,19 +61,19 @@ public:
     // frequency 0; a weight that is not a number or equals -1 changes nothing.
     void merge(const GeneticSpectrumVector& other, float weight);
 
-    void setMinValue(float value) { minValue_ = value; }
-    void setMaxValue(float value) { maxValue_ = value; }
-    void setTolerance(float value) { tolerance_ = value; }
-    void setName(const std::string& name);
-    void setType(int type) { type_ = type; }
-    void setNumber(int number) { number_ = number; }
+    void setMinValue(float value) { ownDescription().minValue = value; }
+    void setMaxValue(float value) { ownDescription().maxValue = value; }
+    void setTolerance(float value) { ownDescription().tolerance = value; }
+    void setName(const std::string& name) { ownDescription().name = name; }
+    void setType(int type) { ownDescription().type = type; }
+    void setNumber(int number) { ownDescription().number = number; }
 
-    float getMinValue() const { return minValue_; }
-    float getMaxValue() const { return maxValue_; }
-    float getTolerance() const { return tolerance_; }
-    const std::string& getName() const;
-    int getType() const { return type_; }
-    int getNumber() const { return number_; }
+    float getMinValue() const { return description_->minValue; }
+    float getMaxValue() const { return description_->maxValue; }
+    float getTolerance() const { return description_->tolerance; }
+    const std::string& getName() const { return description_->name; }
+    int getType() const { return description_->type; }
+    int getNumber() const { return description_->number; }
 
     // First value of highest frequency; 0 for a spectrum without values.
     float getDominantValue() const;
@@ -100,22 +103,41 @@ public:
     // values and the frequencies as two lists.
     template <class Archive>
     void save(Archive& archive) const {
-        archive(getName(), type_, minValue_, maxValue_, tolerance_, number_,
+        const Description& d = *description_;
+        archive(d.name, d.type, d.minValue, d.maxValue, d.tolerance, d.number,
                 std::vector<float>(valueData(), valueData() + count_),
                 std::vector<float>(frequencyData(), frequencyData() + count_));
     }
     template <class Archive>
     void load(Archive& archive) {
-        std::string name;
+        Description& d = ownDescription();
         std::vector<float> values;
         std::vector<float> frequencies;
-        archive(name, type_, minValue_, maxValue_, tolerance_, number_, values, frequencies);
-        setName(name);
+        archive(d.name, d.type, d.minValue, d.maxValue, d.tolerance, d.number, values, frequencies);
         assignAlleles(values.data(), frequencies.data(), values.size() < frequencies.size() ? values.size()
                                                                                              : frequencies.size());
     }
 
 private:
+    // Counted by the genes that share it; written only through a gene that
+    // holds it alone.
+    struct Description {
+        std::string name;
+        int type = 0;
+        int number = 0;
+        float minValue = DEFAULT_MIN_VALUE;
+        float maxValue = DEFAULT_MAX_VALUE;
+        float tolerance = DEFAULT_TOLERANCE;
+        mutable std::atomic<std::uint32_t> holders{1};
+    };
+    static Description* newDescription(int number, int type, const std::string& name);
+    // Takes a share of `description` (which may be null).
+    static Description* share(Description* description) noexcept;
+    // Gives up this gene's share.
+    void dropDescription() noexcept;
+    // The description, first copied when other genes hold it too.
+    Description& ownDescription();
+
     bool onHeap() const { return capacity_ > INLINE_ALLELES; }
     float* valueData() { return onHeap() ? heap_ : inline_; }
     const float* valueData() const { return onHeap() ? heap_ : inline_; }
@@ -131,13 +153,8 @@ private:
     // Back to the empty in-object storage.
     void release() noexcept;
 
-    // Null for an empty name.
-    std::shared_ptr<const std::string> name_;
-    int type_ = 0;
-    int number_ = 0;
-    float minValue_ = DEFAULT_MIN_VALUE;
-    float maxValue_ = DEFAULT_MAX_VALUE;
-    float tolerance_ = DEFAULT_TOLERANCE;
+    // Null only in a gene moved from.
+    Description* description_ = nullptr;
     std::uint32_t count_ = 0;
     std::uint32_t capacity_ = INLINE_ALLELES;
     union {

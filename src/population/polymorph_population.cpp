@@ -46,18 +46,17 @@ PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, int 
 PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount,
                                          Environment* environment, double size, const PopulationGenome& genome,
                                          const PopulationTraits& traits, Processor processor)
-    : parameters_(&parameters), size_(size), genome_(genome), geneCount_(metabolicGeneCount(genome)),
-      kind_(makeKind(traits, genome)), environment_(environment) {
+    : size_(size), genome_(genome), geneCount_(metabolicGeneCount(genome)),
+      kind_(makeKind(parameters, traits, genome)), environment_(environment) {
     sizeLists(nsCount, ssCount, processor);
 }
 
 PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& source, double size)
-    : _PolymorphPopulation(), parameters_(source.parameters_), size_(size),
+    : _PolymorphPopulation(), size_(size),
       genome_(source.genome_), index_(source.index_), relativeGrowth_(source.relativeGrowth_),
-      geneCount_(source.geneCount_), kind_(source.kind_), nsTaken_(source.nsTaken_), ssTaken_(source.ssTaken_),
-      ssProduced_(source.ssProduced_), nsDemand_(source.nsDemand_), ssDemand_(source.ssDemand_),
-      environment_(source.environment_), released_(source.released_), grown_(source.grown_),
-      genesFitSubstrates_(source.genesFitSubstrates_) {
+      geneCount_(source.geneCount_), released_(source.released_), grown_(source.grown_),
+      genesFitSubstrates_(source.genesFitSubstrates_), kind_(source.kind_), nsTaken_(source.nsTaken_),
+      ssTaken_(source.ssTaken_), amounts_(source.amounts_), environment_(source.environment_) {
     // The owned objects are made anew, as at construction; a population whose
     // genes do not fit the cell was reported when its source was built.
     if (geneCount_ == 0 || !genesFitSubstrates_) return;
@@ -67,7 +66,7 @@ PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& source, doub
         createGrowthProcessor();
     }
     shareOrCreateSynthesisStrategy(source);
-    if (parameters_->genotypeModel()) genotypes_ = buildGenotypeList(genome_, size_);
+    if (getParameters().genotypeModel()) genotypes_ = std::make_unique<GenotypeList>(buildGenotypeList(genome_, size_));
 }
 
 void PolymorphPopulation::shareOrCreateSynthesisStrategy(const PolymorphPopulation& source) {
@@ -85,14 +84,16 @@ void PolymorphPopulation::shareOrCreateSynthesisStrategy(const PolymorphPopulati
 }
 
 PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, Environment* environment)
-    : parameters_(&parameters), size_(0), genome_(0, 0, {}, {}, {}, {}, {}),
-      kind_(std::make_shared<const KindConstants>()), environment_(environment) {}
+    : size_(0), genome_(0, 0, {}, {}, {}, {}, {}), kind_(makeKind(parameters, PopulationTraits{}, genome_)),
+      environment_(environment) {}
 
 PolymorphPopulation::~PolymorphPopulation() = default;
 
 std::shared_ptr<const PolymorphPopulation::KindConstants>
-PolymorphPopulation::makeKind(const PopulationTraits& traits, const PopulationGenome& genome) {
+PolymorphPopulation::makeKind(const ModelParameters& parameters, const PopulationTraits& traits,
+                              const PopulationGenome& genome) {
     auto kind = std::make_shared<KindConstants>();
+    kind->parameters = &parameters;
     kind->traits = traits;
     if (metabolicGeneCount(genome) != 0) {
         for (int k = 0; k < genome.getGenesCount(0); ++k) kind->nGeneNumbers.push_back(genome.getGene(0, k).getNumber());
@@ -103,9 +104,8 @@ PolymorphPopulation::makeKind(const PopulationTraits& traits, const PopulationGe
 
 void PolymorphPopulation::save(CheckpointWriter& archive) const {
     archive(size_, genome_, index_, relativeGrowth_, geneCount_, kind_->traits, kind_->sGeneNumbers,
-            kind_->nGeneNumbers, nsTaken_,
-            ssTaken_, ssProduced_, nsDemand_, ssDemand_, synthesisStrategyName_, released_, grown_,
-            genesFitSubstrates_, genotypes_);
+            kind_->nGeneNumbers, nsTaken_, ssTaken_, amounts_, getSynthesisStrategyName(), released_, grown_,
+            genesFitSubstrates_, getGenotypes());
     archive(growthProcessor_ != nullptr);
     if (growthProcessor_) {
         archive(growthProcessor_->getStrategyName());
@@ -118,25 +118,30 @@ void PolymorphPopulation::load(CheckpointReader& archive) {
     // A loaded population holds its constants alone; the file does not say
     // which populations shared them.
     auto kind = std::make_shared<KindConstants>();
+    kind->parameters = kind_->parameters;
+    std::string synthesisName;
+    GenotypeList genotypes;
     archive(size_, genome_, index_, relativeGrowth_, geneCount_, kind->traits, kind->sGeneNumbers,
-            kind->nGeneNumbers, nsTaken_, ssTaken_, ssProduced_, nsDemand_, ssDemand_, synthesisStrategyName_,
-            released_, grown_, genesFitSubstrates_, genotypes_);
+            kind->nGeneNumbers, nsTaken_, ssTaken_, amounts_, synthesisName, released_, grown_, genesFitSubstrates_,
+            genotypes);
     kind_ = std::move(kind);
+    synthesisStrategyName_ = synthesisName.empty() ? nullptr : std::make_unique<const std::string>(synthesisName);
+    genotypes_ = genotypes.empty() ? nullptr : std::make_unique<GenotypeList>(std::move(genotypes));
     bool growth = false;
     archive(growth);
     growthProcessor_.reset();
     if (growth) {
         std::string strategyName;
         archive(strategyName);
-        growthProcessor_ = std::make_unique<GrowthProcessor>(*parameters_, strategyName);
+        growthProcessor_ = std::make_unique<GrowthProcessor>(getParameters(), strategyName);
         growthProcessor_->load(archive);
     }
     bool synthesis = false;
     archive(synthesis);
     synthesisStrategy_.reset();
     if (synthesis) {
-        synthesisStrategy_ = synthesisStrategyName_.empty() ? createSynthesisStrategy(genome_.getID().synthesisStrategyId)
-                                                            : createSynthesisStrategy(synthesisStrategyName_);
+        synthesisStrategy_ = synthesisStrategyName_ ? createSynthesisStrategy(*synthesisStrategyName_)
+                                                    : createSynthesisStrategy(genome_.getID().synthesisStrategyId);
         bindSynthesisStrategy();
     }
 }
@@ -144,10 +149,8 @@ void PolymorphPopulation::load(CheckpointReader& archive) {
 void PolymorphPopulation::sizeLists(int nsCount, int ssCount, Processor processor) {
     if (geneCount_ == 0) return;
     nsTaken_.assign(countOf(nsCount), 0.0);
-    nsDemand_.assign(countOf(nsCount), 0.0f);
     ssTaken_.assign(countOf(ssCount), 0.0);
-    ssProduced_.assign(countOf(ssCount), 0.0);
-    ssDemand_.assign(countOf(ssCount), 0.0f);
+    amounts_ = SubstrateAmounts(countOf(nsCount), countOf(ssCount));
     released_ = false;
     grown_ = false;
 
@@ -156,7 +159,7 @@ void PolymorphPopulation::sizeLists(int nsCount, int ssCount, Processor processo
     if (processor == Processor::Create) createGrowthProcessor();
     synthesisStrategy_ = createSynthesisStrategy(genome_.getID().synthesisStrategyId);
     bindSynthesisStrategy();
-    if (parameters_->genotypeModel()) genotypes_ = buildGenotypeList(genome_, size_);
+    if (getParameters().genotypeModel()) genotypes_ = std::make_unique<GenotypeList>(buildGenotypeList(genome_, size_));
 }
 
 bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
@@ -184,11 +187,11 @@ bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
 }
 
 void PolymorphPopulation::createGrowthProcessor() {
-    growthProcessor_ = std::make_unique<GrowthProcessor>(*parameters_, kind_->traits.trophicStrategyName);
+    growthProcessor_ = std::make_unique<GrowthProcessor>(getParameters(), kind_->traits.trophicStrategyName);
 }
 
 void PolymorphPopulation::bindSynthesisStrategy() {
-    if (synthesisStrategy_) bindToModel(*synthesisStrategy_, *parameters_);
+    if (synthesisStrategy_) bindToModel(*synthesisStrategy_, getParameters());
 }
 
 void PolymorphPopulation::setGrowthProcessor(std::unique_ptr<GrowthProcessor> processor) {
@@ -198,24 +201,27 @@ void PolymorphPopulation::setGrowthProcessor(std::unique_ptr<GrowthProcessor> pr
 std::vector<GeneticSpectrumVector> PolymorphPopulation::getProductionGenes() { return genome_.getProductionGenes(); }
 
 void PolymorphPopulation::setProduced(int substrate, double amount) {
-    if (!validIndex(ssProduced_, substrate)) {
+    const std::span<double> produced = amounts_.produced();
+    if (!validIndex(produced, substrate)) {
         std::cerr << "Warning! Wrong substrate number: " << substrate << " (nothing done)" << std::endl;
         return;
     }
-    ssProduced_[substrate] = amount;
+    produced[substrate] = amount;
 }
 
 void PolymorphPopulation::registerDemand() {
     const double demand = static_cast<double>(DEMAND_PER_ORGANISM) * size_;
+    const std::span<float> nsDemand = amounts_.nsDemand();
+    const std::span<float> ssDemand = amounts_.ssDemand();
     for (int number : kind_->nGeneNumbers) {
-        if (validIndex(nsDemand_, number)) nsDemand_[number] = static_cast<float>(demand);
+        if (validIndex(nsDemand, number)) nsDemand[number] = static_cast<float>(demand);
     }
     for (int number : kind_->sGeneNumbers) {
-        if (validIndex(ssDemand_, number)) ssDemand_[number] = static_cast<float>(demand);
+        if (validIndex(ssDemand, number)) ssDemand[number] = static_cast<float>(demand);
     }
     if (environment_ == nullptr) return;
-    environment_->addSSDemand(ssDemand_);
-    environment_->addNSDemand(nsDemand_);
+    environment_->addSSDemand(ssDemand);
+    environment_->addNSDemand(nsDemand);
 }
 
 namespace {
@@ -240,8 +246,9 @@ double PolymorphPopulation::takeNS(int substrate, double amount) {
 
 void PolymorphPopulation::releaseProducts() {
     if (environment_ != nullptr) {
-        for (std::size_t i = 0; i < ssProduced_.size(); ++i) {
-            environment_->substrates.addSSMolecules(static_cast<int>(i), ssProduced_[i]);
+        const std::span<const double> produced = amounts_.produced();
+        for (std::size_t i = 0; i < produced.size(); ++i) {
+            environment_->substrates.addSSMolecules(static_cast<int>(i), produced[i]);
         }
     }
     synthesize();
@@ -314,15 +321,21 @@ void PolymorphPopulation::consumeOwnProducts() {
     for (double& taken : nsTaken_) taken *= 0.001;
     for (double& taken : ssTaken_) taken *= 0.001;
     const int32_t sMask = genome_.getID().sMask;
-    for (std::size_t i = 0; i < ssTaken_.size() && i < ssProduced_.size(); ++i) {
+    const std::span<double> produced = amounts_.produced();
+    for (std::size_t i = 0; i < ssTaken_.size() && i < produced.size(); ++i) {
         const double available = kind_->traits.ssCapacity * size_ - ssTaken_[i];
-        double consumed = ssProduced_[i] <= available ? ssProduced_[i] : available;
+        double consumed = produced[i] <= available ? produced[i] : available;
         if (maskBit(sMask, i) == 0) consumed = 0;
         ssTaken_[i] += consumed;
-        ssProduced_[i] -= consumed;
+        produced[i] -= consumed;
     }
     released_ = false;
     grown_ = false;
+}
+
+const std::string& PolymorphPopulation::getSynthesisStrategyName() const {
+    static const std::string none;
+    return synthesisStrategyName_ ? *synthesisStrategyName_ : none;
 }
 
 void PolymorphPopulation::setSynthesisStrategy(const std::string& name) {
@@ -330,7 +343,7 @@ void PolymorphPopulation::setSynthesisStrategy(const std::string& name) {
     synthesisStrategy_.reset();
     synthesisStrategy_ = createSynthesisStrategy(chosen);
     bindSynthesisStrategy();
-    synthesisStrategyName_ = chosen;
+    synthesisStrategyName_ = std::make_unique<const std::string>(chosen);
     GenomeID id = genome_.getID();
     id.synthesisStrategyId = synthesisStrategyIndex(chosen);
     genome_.setID(id);
@@ -351,12 +364,23 @@ std::string PolymorphPopulation::describeCode() const {
     return out.str();
 }
 
+GenotypeList& PolymorphPopulation::getGenotypes() {
+    if (!genotypes_) genotypes_ = std::make_unique<GenotypeList>();
+    return *genotypes_;
+}
+
+const GenotypeList& PolymorphPopulation::getGenotypes() const {
+    static const GenotypeList none;
+    return genotypes_ ? *genotypes_ : none;
+}
+
 void PolymorphPopulation::addGenotype(const Genotype& genotype) {
-    for (Genotype& existing : genotypes_) {
+    GenotypeList& genotypes = getGenotypes();
+    for (Genotype& existing : genotypes) {
         if (sameAlleles(existing, genotype)) {
             existing.size += genotype.size;
             return;
         }
     }
-    genotypes_.push_back(genotype);
+    genotypes.push_back(genotype);
 }

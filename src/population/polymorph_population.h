@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "population/genotype.h"
 #include "population/population_genome.h"
 #include "population/population_traits.h"
+#include "population/substrate_amounts.h"
 
 class Environment;
 class GrowthProcessor;
@@ -124,7 +126,7 @@ public:
     // or appends a copy.
     void addGenotype(const Genotype& genotype);
 
-    const ModelParameters& getParameters() const { return *parameters_; }
+    const ModelParameters& getParameters() const { return *kind_->parameters; }
     void setSize(double size) { size_ = size; }
     int getIndex() const { return index_; }
     void setIndex(int index) { index_ = index; }
@@ -137,12 +139,12 @@ public:
     double getNSCapacity() const { return kind_->traits.nsCapacity; }
     double getSSCapacity() const { return kind_->traits.ssCapacity; }
     const std::string& getTrophicStrategyName() const { return kind_->traits.trophicStrategyName; }
-    const std::string& getSynthesisStrategyName() const { return synthesisStrategyName_; }
+    const std::string& getSynthesisStrategyName() const;
     const std::vector<int>& getNGeneNumbers() const { return kind_->nGeneNumbers; }
     const std::vector<int>& getSGeneNumbers() const { return kind_->sGeneNumbers; }
-    const std::vector<double>& getSSProduced() const { return ssProduced_; }
-    const std::vector<float>& getNSDemand() const { return nsDemand_; }
-    const std::vector<float>& getSSDemand() const { return ssDemand_; }
+    std::span<const double> getSSProduced() const { return amounts_.produced(); }
+    std::span<const float> getNSDemand() const { return amounts_.nsDemand(); }
+    std::span<const float> getSSDemand() const { return amounts_.ssDemand(); }
     Environment* getEnvironment() const { return environment_; }
     void setEnvironment(Environment* environment) { environment_ = environment; }
     bool isReleased() const { return released_; }
@@ -155,8 +157,9 @@ public:
     void setGrowthProcessor(std::unique_ptr<GrowthProcessor> processor);
     SynthesisStrategy* getSynthesisStrategy() const { return synthesisStrategy_.get(); }
 
-    GenotypeList& getGenotypes() { return genotypes_; }
-    const GenotypeList& getGenotypes() const { return genotypes_; }
+    // Only the genotype model fills the list; it is made at the first use.
+    GenotypeList& getGenotypes();
+    const GenotypeList& getGenotypes() const;
 
 protected:
     void setRelativeGrowth(float value) { relativeGrowth_ = value; }
@@ -183,30 +186,32 @@ private:
     // Hands the parameters to a built-in synthesis strategy.
     void bindSynthesisStrategy();
 
-    const ModelParameters* parameters_;
     double size_;
     PopulationGenome genome_;
     int index_ = 0;
     float relativeGrowth_ = 0;
     int geneCount_ = 0;
+    bool released_ = false;
+    bool grown_ = false;
+    bool genesFitSubstrates_ = true;
     // What a population shares with its copies and never changes: the
-    // coefficients and the substrate numbers of its N and S genes (empty
-    // without metabolic genes). Every cell starts with copies of the
-    // registry's populations, which hold one of these between them instead
-    // of the same lists each.
+    // model's parameters, the coefficients and the substrate numbers of its
+    // N and S genes (empty without metabolic genes). Every cell starts with
+    // copies of the registry's populations, which hold one of these between
+    // them instead of the same lists each.
     struct KindConstants {
+        const ModelParameters* parameters = nullptr;
         PopulationTraits traits;
         std::vector<int> sGeneNumbers;
         std::vector<int> nGeneNumbers;
     };
-    static std::shared_ptr<const KindConstants> makeKind(const PopulationTraits& traits,
+    static std::shared_ptr<const KindConstants> makeKind(const ModelParameters& parameters,
+                                                         const PopulationTraits& traits,
                                                          const PopulationGenome& genome);
     std::shared_ptr<const KindConstants> kind_;
     std::vector<double> nsTaken_;
     std::vector<double> ssTaken_;
-    std::vector<double> ssProduced_;
-    std::vector<float> nsDemand_;
-    std::vector<float> ssDemand_;
+    SubstrateAmounts amounts_;
     Environment* environment_ = nullptr;
     // Both are shared with the population this one was copied from when
     // they keep no state of their own (built-in strategies in the spectra
@@ -214,9 +219,7 @@ private:
     // registry's objects instead of making its own.
     std::shared_ptr<GrowthProcessor> growthProcessor_;
     std::shared_ptr<SynthesisStrategy> synthesisStrategy_;
-    std::string synthesisStrategyName_;
-    bool released_ = false;
-    bool grown_ = false;
-    bool genesFitSubstrates_ = true;
-    GenotypeList genotypes_;
+    // Null when no name was given; copies have none.
+    std::unique_ptr<const std::string> synthesisStrategyName_;
+    std::unique_ptr<GenotypeList> genotypes_;
 };

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "core/checkpoint_types.h"
+
 namespace {
 
 // Gene numbers are printed counted from 1; widened so that no number overflows.
@@ -56,23 +58,54 @@ PopulationGenome::PopulationGenome(int trophicIndex, int synthesisIndex, const G
 }
 
 void PopulationGenome::fillGroups(const std::array<const GeneList*, GROUP_COUNT>& lists) {
+    std::size_t total = 0;
+    for (const GeneList* list : lists) total += list->size();
+    genes_.reserve(total);
     for (int g = 0; g < GROUP_COUNT; ++g) {
-        GeneList& group = groups_[g];
-        group.reserve(lists[g]->size());
         for (const GeneticSpectrumVector& gene : *lists[g]) {
             if (numberInRange(gene.getNumber())) {
-                group.push_back(gene);
+                genes_.push_back(gene);
             } else {
                 reportOutOfRange(gene.getType(), gene.getNumber());
             }
         }
+        groupEnds_[g] = static_cast<std::uint32_t>(genes_.size());
     }
+}
+
+void PopulationGenome::appendToGroup(int group, GeneticSpectrumVector gene) {
+    genes_.insert(genes_.begin() + static_cast<std::ptrdiff_t>(groupEnd(group)), std::move(gene));
+    for (int g = group; g < GROUP_COUNT; ++g) ++groupEnds_[g];
+}
+
+void PopulationGenome::save(CheckpointWriter& archive) const {
+    for (int g = 0; g < GROUP_COUNT; ++g) {
+        const std::span<const GeneticSpectrumVector> genes = genesOf(g);
+        archive(cereal::make_size_tag(static_cast<cereal::size_type>(genes.size())));
+        for (const GeneticSpectrumVector& gene : genes) archive(gene);
+    }
+    archive(id_);
+}
+
+void PopulationGenome::load(CheckpointReader& archive) {
+    genes_.clear();
+    for (int g = 0; g < GROUP_COUNT; ++g) {
+        cereal::size_type count = 0;
+        archive(cereal::make_size_tag(count));
+        for (cereal::size_type k = 0; k < count; ++k) {
+            GeneticSpectrumVector gene;
+            archive(gene);
+            genes_.push_back(std::move(gene));
+        }
+        groupEnds_[g] = static_cast<std::uint32_t>(genes_.size());
+    }
+    archive(id_);
 }
 
 void PopulationGenome::recomputeMasks() {
     for (int g = 0; g < GROUP_COUNT; ++g) {
         int32_t mask = 0;
-        for (const GeneticSpectrumVector& gene : groups_[g]) mask = shiftedMask(mask, gene.getNumber(), true);
+        for (const GeneticSpectrumVector& gene : genesOf(g)) mask = shiftedMask(mask, gene.getNumber(), true);
         maskOf(g) = mask;
     }
     id_.vMask = 0;
@@ -97,7 +130,7 @@ int PopulationGenome::groupOfType(int type) {
 int PopulationGenome::typeOfGroup(int group) { return group == 4 ? 5 : group; }
 
 int PopulationGenome::findPosition(int group, int number) const {
-    const GeneList& genes = groups_[group];
+    const std::span<const GeneticSpectrumVector> genes = genesOf(group);
     for (std::size_t k = 0; k < genes.size(); ++k) {
         if (genes[k].getNumber() == number) return static_cast<int>(k);
     }
@@ -108,7 +141,7 @@ const GeneticSpectrumVector* PopulationGenome::findGene(int type, int number) co
     const int group = groupOfType(type);
     if (group < 0) return nullptr;
     const int position = findPosition(group, number);
-    return position < 0 ? nullptr : &groups_[group][position];
+    return position < 0 ? nullptr : &genesOf(group)[static_cast<std::size_t>(position)];
 }
 
 GeneticSpectrumVector* PopulationGenome::findGene(int type, int number) {
@@ -125,8 +158,8 @@ void PopulationGenome::append(const PopulationGenome& other, double otherSize, d
     // they are (the weight is not a number).
     const float weight = static_cast<float>(otherSize / ownSize);
     for (int g = 0; g < GROUP_COUNT; ++g) {
-        GeneList& own = groups_[g];
-        const GeneList& theirs = other.groups_[g];
+        const std::span<GeneticSpectrumVector> own = genesOf(g);
+        const std::span<const GeneticSpectrumVector> theirs = other.genesOf(g);
         const std::size_t paired = std::min(own.size(), theirs.size());
         for (std::size_t k = 0; k < paired; ++k) own[k].merge(theirs[k], weight);
     }
@@ -148,9 +181,7 @@ bool PopulationGenome::mutateGene(int type, int number, float fromValue, float t
 
 PopulationGenome PopulationGenome::monomorphicCopy() const {
     PopulationGenome copy(*this);
-    for (GeneList& group : copy.groups_) {
-        for (GeneticSpectrumVector& gene : group) gene.makeMonomorphic(gene.getDominantValue());
-    }
+    for (GeneticSpectrumVector& gene : copy.genes_) gene.makeMonomorphic(gene.getDominantValue());
     copy.id_ = GenomeID{};
     copy.id_.trophicStrategyId = id_.trophicStrategyId;
     copy.id_.synthesisStrategyId = id_.synthesisStrategyId;
@@ -215,7 +246,7 @@ bool PopulationGenome::addGene(int type, int number, const std::vector<float>& v
     }
     const std::string name = "Type " + std::to_string(type) + ", sub " + std::to_string(shown(number)) +
                              " (TRANSFERRED)";
-    groups_[group].emplace_back(number, values, frequencies, type, name);
+    appendToGroup(group, GeneticSpectrumVector(number, values, frequencies, type, name));
     maskOf(group) = shiftedMask(maskOf(group), number, true);
     return true;
 }
@@ -257,7 +288,7 @@ void PopulationGenome::addGenes(GeneNumberLists& numbers, AlleleValueLists& valu
             const int number = numbers[g][k];
             const std::string name = "Type " + std::to_string(g) + ", sub " + std::to_string(shown(number)) +
                                      " mult_transf";
-            groups_[g].emplace_back(number, values[g][k], type, name);
+            appendToGroup(g, GeneticSpectrumVector(number, values[g][k], type, name));
             maskOf(g) = shiftedMask(maskOf(g), number, true);
         }
     }
@@ -266,7 +297,6 @@ void PopulationGenome::addGenes(GeneNumberLists& numbers, AlleleValueLists& valu
 void PopulationGenome::deleteGenes(GeneNumberLists& numbers) {
     for (int g = 0; g < GROUP_COUNT; ++g) {
         std::vector<int>& list = numbers[g];
-        GeneList& group = groups_[g];
         std::size_t kept = 0;
         for (std::size_t k = 0; k < list.size(); ++k) {
             const int number = list[k];
@@ -277,7 +307,8 @@ void PopulationGenome::deleteGenes(GeneNumberLists& numbers) {
                 continue;
             }
             std::cerr << "Deleting gene: type = " << g << ", num = " << shown(number) << "\n";
-            group.erase(group.begin() + position);
+            genes_.erase(genes_.begin() + static_cast<std::ptrdiff_t>(groupBegin(g)) + position);
+            for (int later = g; later < GROUP_COUNT; ++later) --groupEnds_[later];
             maskOf(g) = shiftedMask(maskOf(g), number, false);
             list[kept++] = number;
         }
@@ -289,7 +320,7 @@ std::vector<int> PopulationGenome::getGenesNumbers(int type, int start, int size
     std::vector<int> result;
     const int group = groupOfType(type);
     if (group < 0) return result;
-    const GeneList& genes = groups_[group];
+    const std::span<const GeneticSpectrumVector> genes = genesOf(group);
     const int count = static_cast<int>(genes.size());
     if (start >= count) {
         std::cerr << "PopulationGenome::getGenesNumbers: " << "start position " << start

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/checkpoint_archive.h"
 #include "population/genetic_spectrum.h"
 #include "population/genome_id.h"
 #include "population/strategy_index_lookup.h"
@@ -16,6 +19,10 @@
 // to no group. Gene numbers count from 0 and must lie in 0..MAX_GENE_NUMBER,
 // since each adds 2^number to its group's 32-bit mask; every message prints
 // number + 1. Refusals are reported on the error stream and change nothing.
+//
+// Every cell holds a copy of the genome of each of its populations, so the
+// genes of all five groups lie in one list, group after group, and the
+// genome keeps where each group ends.
 class PopulationGenome {
 public:
     using GeneList = std::vector<GeneticSpectrumVector>;
@@ -65,25 +72,33 @@ public:
     void deleteGenes(GeneNumberLists& numbers);
 
     // These two take 0..3 as N, S, P, I and anything else as CH.
-    int getGenesCount(int type) const { return static_cast<int>(groups_[groupForCount(type)].size()); }
+    int getGenesCount(int type) const {
+        const int group = groupForCount(type);
+        return static_cast<int>(groupEnd(group) - groupBegin(group));
+    }
     // `index` must be a valid position in the group.
     const GeneticSpectrumVector& getGene(int type, int index) const {
-        return groups_[groupForCount(type)][static_cast<std::size_t>(index)];
+        return genes_[groupBegin(groupForCount(type)) + static_cast<std::size_t>(index)];
     }
     GeneticSpectrumVector& getGene(int type, int index) {
-        return groups_[groupForCount(type)][static_cast<std::size_t>(index)];
+        return genes_[groupBegin(groupForCount(type)) + static_cast<std::size_t>(index)];
     }
 
     // The gene with this number in the group of this type, or nullptr.
     const GeneticSpectrumVector* findGene(int type, int number) const;
     GeneticSpectrumVector* findGene(int type, int number);
 
-    GeneList getProductionGenes() const { return groups_[2]; }
+    GeneList getProductionGenes() const {
+        const std::span<const GeneticSpectrumVector> production = genesOf(2);
+        return GeneList(production.begin(), production.end());
+    }
 
     // Asks the processor to fetch the genes into the cache, for a reader that
     // will soon walk them.
     void prefetchGenes() const {
-        for (const GeneList& group : groups_) __builtin_prefetch(group.data());
+        const char* first = reinterpret_cast<const char*>(genes_.data());
+        const char* last = reinterpret_cast<const char*>(genes_.data() + genes_.size());
+        for (const char* line = first; line < last; line += kCacheLine) __builtin_prefetch(line);
     }
 
     // Numbers of the `size` genes at positions start..start+size-1 of the
@@ -95,18 +110,31 @@ public:
     // Type code of a group index (4 -> 5).
     static int typeOfGroup(int group);
 
-    template <class Archive>
-    void serialize(Archive& archive) {
-        archive(groups_, id_);
-    }
+    // The checkpoint form: each group as a list of genes, then the
+    // identifier.
+    void save(CheckpointWriter& archive) const;
+    void load(CheckpointReader& archive);
 
 private:
+    static constexpr std::size_t kCacheLine = 64;
     static int groupForCount(int type) { return (type >= 0 && type <= 3) ? type : 4; }
+    std::size_t groupBegin(int group) const { return group == 0 ? 0 : groupEnds_[group - 1]; }
+    std::size_t groupEnd(int group) const { return groupEnds_[group]; }
+    std::span<const GeneticSpectrumVector> genesOf(int group) const {
+        return {genes_.data() + groupBegin(group), genes_.data() + groupEnd(group)};
+    }
+    std::span<GeneticSpectrumVector> genesOf(int group) {
+        return {genes_.data() + groupBegin(group), genes_.data() + groupEnd(group)};
+    }
+    // Puts `gene` at the end of the group.
+    void appendToGroup(int group, GeneticSpectrumVector gene);
     void fillGroups(const std::array<const GeneList*, GROUP_COUNT>& lists);
     void recomputeMasks();
     int32_t& maskOf(int group);
     int findPosition(int group, int number) const;
 
-    std::array<GeneList, GROUP_COUNT> groups_;
+    GeneList genes_;
+    // Position after the last gene of each group in genes_.
+    std::array<std::uint32_t, GROUP_COUNT> groupEnds_{};
     GenomeID id_;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-void addElementwise(std::vector<float>& total, const std::vector<float>& demand) {
+void addElementwise(std::vector<float>& total, std::span<const float> demand) {
     const std::size_t count = std::min(total.size(), demand.size());
     for (std::size_t i = 0; i < count; ++i) total[i] += demand[i];
 }
@@ -23,7 +23,7 @@ constexpr float kNegligible = 1e-10f;
 // What one population takes of one substrate: it is offered its share of the
 // molecules present and keeps what its capacity allows.
 template <typename Take>
-void serve(const std::vector<float>& demand, const std::vector<float>& concentration, float scale,
+void serve(std::span<const float> demand, const std::vector<float>& concentration, float scale,
            std::vector<double>& total, Take take) {
     const std::size_t count = std::min(demand.size(), concentration.size());
     for (std::size_t e = 0; e < count; ++e) {
@@ -50,9 +50,9 @@ Environment::Environment(const ModelParameters& parameters, const SubstratesSet&
 
 Environment::~Environment() = default;
 
-void Environment::addSSDemand(const std::vector<float>& demand) { addElementwise(ssDemand, demand); }
+void Environment::addSSDemand(std::span<const float> demand) { addElementwise(ssDemand, demand); }
 
-void Environment::addNSDemand(const std::vector<float>& demand) { addElementwise(nsDemand, demand); }
+void Environment::addNSDemand(std::span<const float> demand) { addElementwise(nsDemand, demand); }
 
 const std::vector<InfectedPolymorphPopulation*>& Environment::step(int step, GrowthContext& growth) {
     const std::vector<PolymorphPopulation*>& populations = community->getPopulations();

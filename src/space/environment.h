@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,8 @@ public:
 
     // Add a population's demand element-wise. Entries beyond the cell's
     // substrate count are ignored.
-    void addSSDemand(const std::vector<float>& demand);
-    void addNSDemand(const std::vector<float>& demand);
+    void addSSDemand(std::span<const float> demand);
+    void addNSDemand(std::span<const float> demand);
 
     // One metabolic step in iteration `step`: demand, uptake, release and
     // synthesis, growth of the community (counted in `growth`, which lives as

@@ -173,6 +173,45 @@ TEST(GeneticSpectrumVector, CopiesAreIndependent) {
     EXPECT_EQ(copy.getValuesCount(), 3);
 }
 
+TEST(GeneticSpectrumVector, ChangingTheDescriptionOfOneCopyLeavesTheOthers) {
+    // Copies share what describes the gene; a change made through one of
+    // them must not reach the gene it was copied from, nor a copy of that
+    // gene made by assignment.
+    struct Case {
+        const char* field;
+        void (*change)(GeneticSpectrumVector&);
+    };
+    const Case cases[] = {
+        {"min value", [](GeneticSpectrumVector& g) { g.setMinValue(7); }},
+        {"max value", [](GeneticSpectrumVector& g) { g.setMaxValue(8); }},
+        {"tolerance", [](GeneticSpectrumVector& g) { g.setTolerance(0.5f); }},
+        {"name", [](GeneticSpectrumVector& g) { g.setName("other"); }},
+        {"type", [](GeneticSpectrumVector& g) { g.setType(3); }},
+        {"number", [](GeneticSpectrumVector& g) { g.setNumber(9); }},
+    };
+    auto same = [](const GeneticSpectrumVector& a, const GeneticSpectrumVector& b) {
+        return a.getMinValue() == b.getMinValue() && a.getMaxValue() == b.getMaxValue() &&
+               a.getTolerance() == b.getTolerance() && a.getName() == b.getName() && a.getType() == b.getType() &&
+               a.getNumber() == b.getNumber();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const GeneticSpectrumVector original = spectrum({1, 2}, {0.5f, 0.5f});
+        const GeneticSpectrumVector reference(0, Floats{1, 2}, Floats{0.5f, 0.5f}, 1, "S1");
+        GeneticSpectrumVector changed = original;
+        GeneticSpectrumVector assigned(3, 1.0f, 0, "N");
+        assigned = original;
+        c.change(changed);
+        EXPECT_FALSE(same(changed, reference));
+        EXPECT_TRUE(same(original, reference));
+        EXPECT_TRUE(same(assigned, reference));
+        // The changed copy keeps its change when copied on.
+        const GeneticSpectrumVector passedOn = changed;
+        EXPECT_TRUE(same(passedOn, changed));
+        expectSpectrum(changed, {1, 2}, {0.5f, 0.5f});
+    }
+}
+
 TEST(GeneticSpectrumVector, UnpairedAllelesAreDroppedWithAWarning) {
     CaptureStderr errors;
     const GeneticSpectrumVector gene(0, Floats{1, 2, 3}, Floats{1, 3}, 1, "S1");

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/checkpoint_types.h"
 #include "support/capture_stderr.h"
 #include "support/allele_list.h"
 
@@ -248,6 +251,87 @@ TEST(PopulationGenome, DeleteGenesRemovesListedGenesAndKeepsTheRestInOrder) {
     EXPECT_EQ(genome.getGenesCount(1), 0);
     EXPECT_EQ(genome.getID().nMask, 16 + 64);
     EXPECT_EQ(genome.getID().sMask, 0);
+}
+
+// The numbers of every gene, group by group.
+std::vector<std::vector<int>> numbersByGroup(const PopulationGenome& genome) {
+    std::vector<std::vector<int>> numbers;
+    for (int type : {0, 1, 2, 3, 5}) {
+        numbers.emplace_back();
+        for (int k = 0; k < genome.getGenesCount(type); ++k) numbers.back().push_back(genome.getGene(type, k).getNumber());
+    }
+    return numbers;
+}
+
+TEST(PopulationGenome, AddingOrDeletingInOneGroupLeavesTheOtherGroups) {
+    // The groups lie one after another: a gene added to or deleted from one
+    // group must not move a gene of another into or out of it.
+    using Numbers = std::vector<std::vector<int>>;
+    const Numbers before{{0, 2}, {2}, {3}, {1}, {0}};
+    struct Case {
+        int type, number;
+        Numbers added, deleted;
+    };
+    const Case cases[] = {
+        {0, 5, {{0, 2, 5}, {2}, {3}, {1}, {0}}, {{2}, {2}, {3}, {1}, {0}}},
+        {1, 4, {{0, 2}, {2, 4}, {3}, {1}, {0}}, {{0, 2}, {}, {3}, {1}, {0}}},
+        {2, 1, {{0, 2}, {2}, {3, 1}, {1}, {0}}, {{0, 2}, {2}, {}, {1}, {0}}},
+        {3, 6, {{0, 2}, {2}, {3}, {1, 6}, {0}}, {{0, 2}, {2}, {3}, {}, {0}}},
+        {5, 7, {{0, 2}, {2}, {3}, {1}, {0, 7}}, {{0, 2}, {2}, {3}, {1}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        PopulationGenome genome = sampleGenome();
+        ASSERT_EQ(numbersByGroup(genome), before);
+        CaptureStderr errors;
+        ASSERT_TRUE(genome.addGene(c.type, c.number, {1}, {1}));
+        EXPECT_EQ(numbersByGroup(genome), c.added);
+        EXPECT_EQ(genome.findGene(c.type, c.number), &genome.getGene(c.type, genome.getGenesCount(c.type) - 1));
+
+        // Deleting the group's first gene and the one just added.
+        const int group = PopulationGenome::groupOfType(c.type);
+        PopulationGenome::GeneNumberLists numbers;
+        numbers[group] = {before[group].front(), c.number};
+        genome.deleteGenes(numbers);
+        EXPECT_EQ(numbersByGroup(genome), c.deleted);
+    }
+}
+
+TEST(PopulationGenome, CheckpointFormIsEveryGroupAsAListThenTheIdentifier) {
+    const PopulationGenome genome = sampleGenome();
+    std::ostringstream written;
+    {
+        cereal::BinaryOutputArchive archive(written);
+        archive(genome);
+    }
+    // The same bytes as five lists of genes and the identifier written
+    // directly.
+    std::ostringstream expected;
+    {
+        std::array<GeneList, PopulationGenome::GROUP_COUNT> groups;
+        for (int g = 0; g < PopulationGenome::GROUP_COUNT; ++g) {
+            const int type = PopulationGenome::typeOfGroup(g);
+            for (int k = 0; k < genome.getGenesCount(type); ++k) groups[g].push_back(genome.getGene(type, k));
+        }
+        cereal::BinaryOutputArchive archive(expected);
+        archive(groups, genome.getID());
+    }
+    EXPECT_EQ(written.str(), expected.str());
+
+    PopulationGenome loaded(0, 0, {gene(9, 0)}, {}, {}, {}, {});
+    {
+        std::istringstream in(written.str());
+        cereal::BinaryInputArchive archive(in);
+        archive(loaded);
+    }
+    EXPECT_EQ(loaded.getID(), genome.getID());
+    EXPECT_EQ(numbersByGroup(loaded), numbersByGroup(genome));
+    for (int type : {0, 1, 2, 3, 5}) {
+        for (int k = 0; k < genome.getGenesCount(type); ++k) {
+            EXPECT_EQ(listOf(loaded.getGene(type, k).getValues()), listOf(genome.getGene(type, k).getValues()));
+            EXPECT_EQ(loaded.getGene(type, k).getName(), genome.getGene(type, k).getName());
+        }
+    }
 }
 
 TEST(PopulationGenome, GetGenesNumbersReadsAContiguousSegment) {
