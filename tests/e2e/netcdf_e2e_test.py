@@ -227,23 +227,34 @@ ITERATE = 100000
 
 def interrupted_run(work):
     """800 cells swap every 100 iterations. The swap line is printed as a swap
-    begins; the kill comes half the time between the last two swap lines
-    after the fourth, which lets that swap (a small part of that time)
-    finish, well before the next swap begins, however fast the machine."""
+    begins, and a swap ends by writing popCodes.txt anew; the kill comes as
+    soon as the fourth swap has written it, a whole swap period before the
+    next swap begins. Writing run.nc takes a good part of a swap period, so
+    a kill at a fixed share of the period could land inside a swap."""
     script = os.path.join(work, "long.txt")
     with open(script, "w") as f:
         f.write(INTERRUPTED)
     directory = os.path.join(work, "killed")
     process = subprocess.Popen([BINARY, script, "-o", directory, "--output", "netcdf"], stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
+    codes = os.path.join(directory, "popCodes.txt")
+
+    def written():
+        try:
+            status = os.stat(codes)
+            return status.st_ino, status.st_mtime_ns
+        except FileNotFoundError:
+            return None
+
     seen = 0
-    begun = []
     for line in process.stdout:
         if "swapping history to disk" in line:
             seen += 1
-            begun.append(time.monotonic())
             if seen == 4:
-                time.sleep((begun[3] - begun[2]) / 2)
+                before = written()
+                deadline = time.monotonic() + 60
+                while written() == before and time.monotonic() < deadline:
+                    time.sleep(0.0005)
                 break
     process.send_signal(signal.SIGKILL)
     seen += sum("swapping history to disk" in line for line in process.stdout)
