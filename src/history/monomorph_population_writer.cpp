@@ -5,9 +5,12 @@
 #include <iomanip>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "history/cell_files.h"
 #include "history/history.h"
+#include "history/number_text.h"
 #include "history/statistics_file.h"
 #include "history/statistics_paths.h"
 #include "population/community.h"
@@ -17,10 +20,25 @@
 
 namespace {
 
-constexpr int kAlleleField = 20;
-constexpr int kLabelField = 25;
+constexpr std::size_t kAlleleField = 20;
+constexpr std::size_t kLabelField = 25;
 constexpr std::array<const char*, PopulationGenome::GROUP_COUNT> kGroupLabels = {
     "nSS util. genes", "SS util. genes", "SS prod. genes", "Immune genes", "Chemotaxis genes"};
+
+// Appends `text` and then spaces up to `width` characters (left), or the
+// spaces first (right); a longer text is appended whole.
+void appendPadded(std::string& out, std::string_view text, std::size_t width, bool left) {
+    const std::size_t pad = text.size() < width ? width - text.size() : 0;
+    if (!left) out.append(pad, ' ');
+    out.append(text);
+    if (left) out.append(pad, ' ');
+}
+
+void appendNumberPadded(std::string& out, double value, int precision, std::size_t width, bool left) {
+    std::string number;
+    appendNumber(number, value, precision);
+    appendPadded(out, number, width, left);
+}
 
 } // namespace
 
@@ -48,31 +66,43 @@ void writeMonomorphPopulation(std::ostream& out, PolymorphPopulation& population
             widthUnits[g] = count == 0 ? 1 : count;
         }
     }
-    int allUnits = 0;
-    for (int units : widthUnits) allUnits += units;
+    std::size_t allUnits = 0;
+    for (int units : widthUnits) allUnits += static_cast<std::size_t>(units);
 
-    out << std::left << std::setw(kLabelField) << "Gene allelic values " << std::right
-        << std::setw(allUnits * kAlleleField) << "Concentration" << std::setw(kLabelField) << "PartOfPopulationSize"
-        << '\n';
-    out << std::left;
+    // The table is made as text and handed over in one piece: these files
+    // are written by the hundred thousand, and a stream formats numbers
+    // several times slower.
+    std::string text;
+    appendPadded(text, "Gene allelic values ", kLabelField, true);
+    appendPadded(text, "Concentration", allUnits * kAlleleField, false);
+    appendPadded(text, "PartOfPopulationSize", kLabelField, false);
+    text += '\n';
     for (int g = 0; g < PopulationGenome::GROUP_COUNT; ++g)
-        out << std::setw(kAlleleField * widthUnits[g]) << kGroupLabels[g];
-    out << '\n';
+        appendPadded(text, kGroupLabels[g], kAlleleField * static_cast<std::size_t>(widthUnits[g]), true);
+    text += '\n';
 
+    // Six digits up to the first share, seven from there on, the values of
+    // the later genotypes included.
+    int precision = 6;
     for (const Genotype& genotype : genotypes) {
-        out << std::left;
         for (const std::vector<float>& values : genotype.alleles) {
             if (values.empty()) {
-                out << std::setw(kAlleleField) << "No such genes";
+                appendPadded(text, "No such genes", kAlleleField, true);
                 continue;
             }
-            for (float value : values) out << std::setw(kAlleleField) << value;
+            for (float value : values) appendNumberPadded(text, value, precision, kAlleleField, true);
         }
-        // Everything from the first share on carries seven digits.
-        out << '\t' << std::setprecision(7) << genotype.size / total << std::right << std::setw(kLabelField)
-            << genotype.size << '\n';
+        precision = 7;
+        text += '\t';
+        appendNumber(text, genotype.size / total, precision);
+        appendNumberPadded(text, genotype.size, precision, kLabelField, false);
+        text += '\n';
     }
-    out << std::setprecision(7) << "\nPopulationSize on " << iteration << " generation is equal to " << total;
+    text += "\nPopulationSize on ";
+    appendInteger(text, iteration);
+    text += " generation is equal to ";
+    appendNumber(text, total, 7);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void writeMonomorphPopulations(const OrvHistory3D& history) {
