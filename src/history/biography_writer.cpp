@@ -97,9 +97,16 @@ void appendSteps(const OrvHistory3D& history, const std::string& path, StepLines
     } else {
         fill(0);
     }
+    // Through the file's stream, which hands what it gathers to the file in
+    // large pieces: the parts are many and small.
     StatisticsFile file(path, StatisticsFile::Mode::Append);
-    for (std::size_t t = 0; t < held; ++t)
-        for (int block = 0; block < blocks; ++block) file.write(parts[static_cast<std::size_t>(block)][t]);
+    std::ostream& out = file.stream();
+    for (std::size_t t = 0; t < held; ++t) {
+        for (int block = 0; block < blocks; ++block) {
+            const std::string& part = parts[static_cast<std::size_t>(block)][t];
+            out.write(part.data(), static_cast<std::streamsize>(part.size()));
+        }
+    }
 }
 
 template <class Concentrations>
