@@ -13,6 +13,7 @@
 #include "space/environment.h"
 #include "space/lattice.h"
 #include "space/population_model.h"
+#include "space/spectra_merge.h"
 #include "space/transport_buffers.h"
 
 namespace {
@@ -544,9 +545,11 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
 
 bool OrganismTransport::readsMovesByValue(uint64_t flat, int i) const {
     if (const uint32_t at = stored(flat, i); at != SpectraStore::kNone)
-        return spectra_.genesCount(at, kChemotaxisType) > 0 && spectra_.values(at, kChemotaxisType, 0).size() >= 2;
+        return spectra_.genesCount(at, kChemotaxisType) > 0 &&
+               mergesChemotaxisByValue(spectra_.values(at, kChemotaxisType, 0).size());
     const PopulationGenome& genome = populations_[identityOffset_[flat] + static_cast<uint64_t>(i)]->getGenome();
-    return genome.getGenesCount(kChemotaxisType) > 0 && genome.getGene(kChemotaxisType, 0).getValuesCount() >= 2;
+    return genome.getGenesCount(kChemotaxisType) > 0 &&
+           mergesChemotaxisByValue(genome.getGene(kChemotaxisType, 0).getValues().size());
 }
 
 std::span<const uint32_t> OrganismTransport::motilePopulations(uint64_t flat) const {
@@ -697,7 +700,7 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
                         target->addIncomingByValue(j, values[v], moving * frequencies[v]);
                 }
             }
-            if (toward_ == 0 && out >= 1 && trait && values.size() >= 2) {
+            if (toward_ == 0 && out >= 1 && trait && mergesChemotaxisByValue(values.size())) {
                 for (std::size_t v = 0; v < values.size(); ++v)
                     buffer_.addOutgoingByValue(i_, values[v], out * frequencies[v]);
             }

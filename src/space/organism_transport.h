@@ -100,10 +100,10 @@ private:
     // genotype has it) can move at all this step; only those that can are
     // copied for the records.
     static bool mayMove(double size, float outflow);
-    // Whether the first chemotaxis gene of population i of cell `flat` holds
-    // two alleles or more, as the step found it: only then does the commit
-    // of that population read the organisms that moved by value (spectra
-    // model), so only then are they written.
+    // Whether the commit of population i of cell `flat` reads the organisms
+    // that moved by chemotaxis allele value (mergesChemotaxisByValue of its
+    // first chemotaxis gene as the step found it; spectra model), so that
+    // they are written only then.
     bool readsMovesByValue(uint64_t flat, int i) const;
     // Copies the genomes of the populations that may move into the step's
     // store of spectra and records where each went.

@@ -136,7 +136,7 @@ void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arriv
                              double before, double after) {
     if (genome.getGenesCount(kChemotaxisType) == 0) return;
     GeneticSpectrumVector& gene = genome.getGene(kChemotaxisType, 0);
-    if (gene.getValuesCount() < 2) return;
+    if (!mergesChemotaxisByValue(gene.getValues().size())) return;
     const std::span<const float> values = gene.getValues();
     const std::span<float> frequencies = gene.frequencies();
     for (std::size_t j = 0; j < values.size(); ++j) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <utility>
 #include <vector>
@@ -57,6 +58,12 @@ struct SpectraMergeScratch {
 void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraStore* store,
                        std::span<const MigrantRecord> records, double before, double after, double leaving,
                        SpectraMergeScratch& scratch);
+
+// Whether the merge of the first chemotaxis gene, holding `alleles` alleles,
+// reads the organisms that moved by motility by allele value: only a gene of
+// two alleles or more is merged that way, so only for such a gene are they
+// worth writing down.
+inline bool mergesChemotaxisByValue(std::size_t alleles) { return alleles >= 2; }
 
 // The first chemotaxis gene: organisms that moved by motility, by allele value.
 void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arrived, const ValueAmounts& left,
