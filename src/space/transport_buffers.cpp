@@ -162,13 +162,12 @@ void SpectraStore::resize(const Extent& extent) {
     entries_.resize(extent.entries);
     geneStart_.resize(extent.genes + 1);
     geneStart_[extent.genes] = static_cast<uint32_t>(extent.values);
-    values_.resize(extent.values);
-    frequencies_.resize(extent.values);
+    alleles_.resize(2 * extent.values);
 }
 
 SpectraStore::Extent SpectraStore::put(const Extent& at, const PopulationGenome& genome) {
     Extent next = at;
-    putWithin(next, Extent{entries_.size(), geneStart_.size(), values_.size()}, genome);
+    putWithin(next, Extent{entries_.size(), geneStart_.size(), alleles_.size() / 2}, genome);
     return next;
 }
 
@@ -192,8 +191,8 @@ bool SpectraStore::putWithin(Extent& at, const Extent& end, const PopulationGeno
             const std::span<const float> frequencies = spectrum.getFrequencies();
             if (gene + 1 >= end.genes || value + values.size() > end.values) return false;
             geneStart_[gene++] = static_cast<uint32_t>(value);
-            float* toValues = values_.data() + value;
-            float* toFrequencies = frequencies_.data() + value;
+            float* toValues = alleles_.data() + 2 * value;
+            float* toFrequencies = toValues + values.size();
             for (std::size_t k = 0; k < values.size(); ++k) {
                 toValues[k] = values[k];
                 toFrequencies[k] = frequencies[k];
@@ -211,12 +210,11 @@ void SpectraStore::clear() {
     entries_.clear();
     geneStart_.resize(1);
     geneStart_[0] = 0;
-    values_.clear();
-    frequencies_.clear();
+    alleles_.clear();
 }
 
 uint32_t SpectraStore::add(const PopulationGenome& genome) {
-    const Extent at{entries_.size(), geneStart_.size() - 1, values_.size()};
+    const Extent at{entries_.size(), geneStart_.size() - 1, alleles_.size() / 2};
     const Extent own = extentOf(genome);
     resize(Extent{at.entries + own.entries, at.genes + own.genes, at.values + own.values});
     put(at, genome);

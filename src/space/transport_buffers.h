@@ -104,11 +104,12 @@ public:
     // genesCount.
     std::span<const float> values(uint32_t entry, int type, int g) const {
         const uint32_t gene = entries_[entry].gene[slotOf(type)] + static_cast<uint32_t>(g);
-        return {values_.data() + geneStart_[gene], geneStart_[gene + 1] - geneStart_[gene]};
+        return {alleles_.data() + 2 * std::size_t{geneStart_[gene]}, geneStart_[gene + 1] - geneStart_[gene]};
     }
     std::span<const float> frequencies(uint32_t entry, int type, int g) const {
         const uint32_t gene = entries_[entry].gene[slotOf(type)] + static_cast<uint32_t>(g);
-        return {frequencies_.data() + geneStart_[gene], geneStart_[gene + 1] - geneStart_[gene]};
+        const uint32_t count = geneStart_[gene + 1] - geneStart_[gene];
+        return {alleles_.data() + 2 * std::size_t{geneStart_[gene]} + count, count};
     }
 
 private:
@@ -121,10 +122,12 @@ private:
     };
     // Written by put before they are read: resize leaves them unwritten.
     UnfilledVector<Entry> entries_;
-    // First value of each gene; the end of the values last.
+    // First value of each gene, counted in values; the end of the values
+    // last.
     UnfilledVector<uint32_t> geneStart_{0};
-    UnfilledVector<float> values_;
-    UnfilledVector<float> frequencies_;
+    // Each gene's values, then its frequencies: a gene starting at value v
+    // lies from 2v on, so that a merge reading both finds them together.
+    UnfilledVector<float> alleles_;
     // Where each part starts; the end of the last part last.
     std::vector<Extent> parts_;
 };
