@@ -89,12 +89,19 @@ PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, Envi
 
 PolymorphPopulation::~PolymorphPopulation() = default;
 
+PolymorphPopulation::SpecificPull PolymorphPopulation::specificPullOf(const std::string& trophicStrategyName) {
+    if (trophicStrategyName == "INHIBITORY" || trophicStrategyName == "INH") return SpecificPull::Repels;
+    if (trophicStrategyName == "SEMI_INHIBITORY" || trophicStrategyName == "SEMI_INH") return SpecificPull::Mixed;
+    return SpecificPull::Attracts;
+}
+
 std::shared_ptr<const PolymorphPopulation::KindConstants>
 PolymorphPopulation::makeKind(const ModelParameters& parameters, const PopulationTraits& traits,
                               const PopulationGenome& genome) {
     auto kind = std::make_shared<KindConstants>();
     kind->parameters = &parameters;
     kind->traits = traits;
+    kind->specificPull = specificPullOf(traits.trophicStrategyName);
     if (metabolicGeneCount(genome) != 0) {
         for (int k = 0; k < genome.getGenesCount(0); ++k) kind->nGeneNumbers.push_back(genome.getGene(0, k).getNumber());
         for (int k = 0; k < genome.getGenesCount(1); ++k) kind->sGeneNumbers.push_back(genome.getGene(1, k).getNumber());
@@ -124,6 +131,7 @@ void PolymorphPopulation::load(CheckpointReader& archive) {
     archive(size_, genome_, index_, relativeGrowth_, geneCount_, kind->traits, kind->sGeneNumbers,
             kind->nGeneNumbers, nsTaken_, ssTaken_, amounts_, synthesisName, released_, grown_, genesFitSubstrates_,
             genotypes);
+    kind->specificPull = specificPullOf(kind->traits.trophicStrategyName);
     kind_ = std::move(kind);
     synthesisStrategyName_ = synthesisName.empty() ? nullptr : std::make_unique<const std::string>(synthesisName);
     genotypes_ = genotypes.empty() ? nullptr : std::make_unique<GenotypeList>(std::move(genotypes));

@@ -133,6 +133,26 @@ public:
     float getRelativeGrowth() const { return relativeGrowth_; }
     int getGeneCount() const { return geneCount_; }
     const PopulationTraits& getTraits() const { return kind_->traits; }
+    // How the specific substrates of its S genes draw a population to a
+    // cell: all of them attract, all repel (the inhibitory strategies), or
+    // the first ones attract and those after them repel (semi-inhibitory).
+    enum class SpecificPull : uint8_t { Attracts, Repels, Mixed };
+    static SpecificPull specificPullOf(const std::string& trophicStrategyName);
+    // What a population shares with its copies and never changes: the
+    // model's parameters, the coefficients and the substrate numbers of its
+    // N and S genes (empty without metabolic genes), and the pull of its
+    // trophic strategy. Every cell starts with copies of the registry's
+    // populations, which hold one of these between them instead of the same
+    // lists each.
+    struct KindConstants {
+        const ModelParameters* parameters = nullptr;
+        PopulationTraits traits;
+        std::vector<int> sGeneNumbers;
+        std::vector<int> nGeneNumbers;
+        SpecificPull specificPull = SpecificPull::Attracts;
+    };
+    const KindConstants& getKindConstants() const { return *kind_; }
+
     float getDeathCoefficient() const { return kind_->traits.deathCoefficient; }
     float getOutflowCoefficient() const { return kind_->traits.outflowCoefficient; }
     double getMotility() const { return kind_->traits.motility; }
@@ -194,17 +214,6 @@ private:
     bool released_ = false;
     bool grown_ = false;
     bool genesFitSubstrates_ = true;
-    // What a population shares with its copies and never changes: the
-    // model's parameters, the coefficients and the substrate numbers of its
-    // N and S genes (empty without metabolic genes). Every cell starts with
-    // copies of the registry's populations, which hold one of these between
-    // them instead of the same lists each.
-    struct KindConstants {
-        const ModelParameters* parameters = nullptr;
-        PopulationTraits traits;
-        std::vector<int> sGeneNumbers;
-        std::vector<int> nGeneNumbers;
-    };
     static std::shared_ptr<const KindConstants> makeKind(const ModelParameters& parameters,
                                                          const PopulationTraits& traits,
                                                          const PopulationGenome& genome);

@@ -72,22 +72,27 @@ namespace {
 // population and then applied to a cell and its neighbours.
 class Attractants {
 public:
-    explicit Attractants(const PolymorphPopulation& population)
-        : nGenes_(population.getNGeneNumbers()), sGenes_(population.getSGeneNumbers()) {
-        const std::string& strategy = population.getTrophicStrategyName();
+    explicit Attractants(const PolymorphPopulation::KindConstants& kind)
+        : nGenes_(kind.nGeneNumbers), sGenes_(kind.sGeneNumbers) {
         const int count = static_cast<int>(sGenes_.size());
-        if (strategy == "INHIBITORY" || strategy == "INH") {
+        switch (kind.specificPull) {
+        case PolymorphPopulation::SpecificPull::Repels:
             repelFrom_ = 0;
             repelTo_ = count;
-        } else if (strategy == "SEMI_INHIBITORY" || strategy == "SEMI_INH") {
-            const SemiInhibitoryParameters& limits = population.getParameters().semiInhibitory;
+            break;
+        case PolymorphPopulation::SpecificPull::Mixed: {
+            const SemiInhibitoryParameters& limits = kind.parameters->semiInhibitory;
             attractTo_ = std::min(limits.activators, count);
             repelFrom_ = std::max(limits.activators, 0);
             repelTo_ = std::min(limits.inhibitors, count);
-        } else {
+            break;
+        }
+        case PolymorphPopulation::SpecificPull::Attracts:
             attractTo_ = count;
+            break;
         }
     }
+    explicit Attractants(const PolymorphPopulation& population) : Attractants(population.getKindConstants()) {}
 
     double score(const Environment& cell) const {
         return score(cell.getSubstrates().nsConcentration, cell.getSubstrates().ssConcentration);
@@ -170,6 +175,7 @@ bool OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
     identityOffset_[cellCount] = total;
     identities_.resize(total);
     movers_.resize(total);
+    kinds_.resize(total);
     populations_.resize(total);
     std::atomic<bool> changed{moved};
     forEachCell(cellCount, threads, [&](uint64_t flat) {
@@ -191,6 +197,7 @@ bool OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
 
 void OrganismTransport::collectOne(uint64_t at, const PolymorphPopulation& population) {
     populations_[at] = &population;
+    kinds_[at] = &population.getKindConstants();
     movers_[at] = MoverState{population.getSize(), population.getMotility(), population.getOutflowCoefficient()};
     const GenomeID& id = population.getGenome().getID();
     identities_[at] = Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask,
@@ -252,6 +259,7 @@ void OrganismTransport::extendIdentities(const Lattice3D& lattice, int threads) 
     const uint64_t total = identityOffset_[cellCount];
     identities_.resize(total);
     movers_.resize(total);
+    kinds_.resize(total);
     populations_.resize(total);
     matches_.resize(total * kDirections);
     for (uint64_t c = 0; c <= cellCount; ++c) matchOffset_[c] = identityOffset_[c] * kDirections;
@@ -269,6 +277,7 @@ void OrganismTransport::extendIdentities(const Lattice3D& lattice, int threads) 
         const uint64_t count = previousOffset_[c + 1] - from;
         moveBack(identities_, from, to, count);
         moveBack(movers_, from, to, count);
+        moveBack(kinds_, from, to, count);
         moveBack(populations_, from, to, count);
         moveBack(matches_, from * kDirections, to * kDirections, count * kDirections);
     }
@@ -501,7 +510,6 @@ void OrganismTransport::storeSpectra(const Lattice3D& lattice, int threads) {
 void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
     const Environment* cell = lattice.cellAt(flat);
     if (cell == nullptr) return;
-    const std::vector<PolymorphPopulation*>& populations = cell->getCommunity().getPopulations();
     motileCount_[flat] = 0;
     // The substrates of the cell (entry 0) and of its neighbours, looked up
     // once for all its populations; no entry for a neighbour outside.
@@ -522,18 +530,18 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
         }
         looked = true;
     };
-    for (std::size_t i = 0; i < populations.size(); ++i) {
-        Attraction& attraction = attractions_[identityOffset_[flat] + i];
+    const uint64_t first = identityOffset_[flat];
+    for (std::size_t i = 0; i < populationCount(flat); ++i) {
+        Attraction& attraction = attractions_[first + i];
         // Without motility, or without one whole mobile organism, nothing
-        // moves towards anything. The step's flat list tells, so that only
-        // the populations that move are read.
-        const MoverState& state = movers_[identityOffset_[flat] + i];
+        // moves towards anything. Only the step's flat lists are read, not
+        // the populations, whose objects lie all over memory.
+        const MoverState& state = movers_[first + i];
         attraction.scored = state.motility > 0 && double(state.outflow) * state.size >= 1;
         if (!attraction.scored) continue;
-        const PolymorphPopulation& population = *populations[i];
-        motile_[identityOffset_[flat] + motileCount_[flat]++] = static_cast<uint32_t>(i);
+        motile_[first + motileCount_[flat]++] = static_cast<uint32_t>(i);
         if (!looked) lookUp();
-        const Attractants attractants(population);
+        const Attractants attractants(*kinds_[first + i]);
         attraction.own = attractants.score(substrates[0].ns, substrates[0].ss);
         attraction.scores = {};
         for (int k = 1; k <= lattice.getNeighbourCount(); ++k) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "population/polymorph_population.h"
 #include "population/population_genome.h"
 #include "space/transport_buffers.h"
 #include "space/unfilled_vector.h"
@@ -169,6 +170,9 @@ private:
     // The populations themselves, as the communities listed them.
     UnfilledVector<const PolymorphPopulation*> populations_;
     UnfilledVector<MoverState> movers_;
+    // What each population's kind shares, so that the scores of a step read
+    // the kinds without reading the populations again.
+    UnfilledVector<const PolymorphPopulation::KindConstants*> kinds_;
     std::vector<uint64_t> identityOffset_;
     // Per cell: 1 where the lattice holds one, as identityOffset_ was made.
     std::vector<uint8_t> present_;

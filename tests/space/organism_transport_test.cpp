@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/checkpoint_types.h"
 #include "lattice_fixtures.h"
 #include "space/organism_transport.h"
 #include "space/population_model.h"
@@ -138,6 +140,18 @@ TEST(OrganismTransport, AttractantFollowsTheTrophicStrategy) {
              GeneticSpectrumVector(9, 1.0f, 1, "s")});
         PolymorphPopulation& population = addPopulation(*lattice, 0, 0, 0, genome, movingTraits(1, 0, c.strategy), 100);
         EXPECT_DOUBLE_EQ(attractantScore(population, cell), c.score) << c.strategy << c.act << c.inh;
+        // A population resumed from a checkpoint is drawn the same way.
+        std::stringstream checkpoint;
+        {
+            CheckpointWriter archive(checkpoint);
+            population.save(archive);
+        }
+        PolymorphPopulation resumed(parameters, &cell);
+        {
+            CheckpointReader archive(checkpoint);
+            resumed.load(archive);
+        }
+        EXPECT_DOUBLE_EQ(attractantScore(resumed, cell), c.score) << "resumed " << c.strategy << c.act << c.inh;
     }
 }
 
