@@ -232,3 +232,13 @@ private:
     std::unique_ptr<const std::string> synthesisStrategyName_;
     std::unique_ptr<GenotypeList> genotypes_;
 };
+
+// Asks for the objects of these populations all at once. They lie apart in
+// memory, and a pass over a cell's populations that reads each through a
+// virtual call or a pointer would otherwise wait for them one by one.
+inline void prefetchPopulations(std::span<PolymorphPopulation* const> populations) {
+    for (const PolymorphPopulation* population : populations) {
+        const char* object = reinterpret_cast<const char*>(population);
+        for (std::size_t line = 0; line < sizeof(PolymorphPopulation); line += 64) __builtin_prefetch(object + line);
+    }
+}

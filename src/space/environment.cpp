@@ -56,13 +56,7 @@ void Environment::addNSDemand(std::span<const float> demand) { addElementwise(ns
 
 const std::vector<InfectedPolymorphPopulation*>& Environment::step(int step, GrowthContext& growth) {
     const std::vector<PolymorphPopulation*>& populations = community->getPopulations();
-    // The populations' objects lie apart in memory and are read in turn
-    // through virtual calls, which wait for each; asked for together, they
-    // come at once.
-    for (const PolymorphPopulation* population : populations) {
-        const char* object = reinterpret_cast<const char*>(population);
-        for (std::size_t line = 0; line < sizeof(PolymorphPopulation); line += 64) __builtin_prefetch(object + line);
-    }
+    prefetchPopulations(populations);
     for (PolymorphPopulation* population : populations) population->registerDemand();
     uptake();
     for (PolymorphPopulation* population : populations) population->releaseProducts();

@@ -201,6 +201,7 @@ void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer, SpectraMergeSc
     for (std::size_t k = 0; k < ss.size() && k < buffer.ssDelta.size(); ++k) ss[k] += buffer.ssDelta[k];
 
     const std::vector<PolymorphPopulation*>& populations = cell.getCommunity().getPopulations();
+    prefetchPopulations(populations);
     for (std::size_t index = 0; index < populations.size(); ++index) {
         PolymorphPopulation& population = *populations[index];
         const double size =

@@ -183,6 +183,7 @@ bool OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
         if (cell == nullptr) return;
         uint64_t at = identityOffset_[flat];
         bool differs = false;
+        prefetchPopulations(cell->getCommunity().getPopulations());
         for (const PolymorphPopulation* population : cell->getCommunity().getPopulations()) {
             Identity before{};
             if (!moved) before = identities_[at];
