@@ -52,8 +52,9 @@ bool roundQuickly(double magnitude, int precision, uint64_t& digits, int& expone
         if (!scaled(magnitude, precision - 1 - estimate, m)) return false;
     }
     if (m < low || m >= high) return false;
-    const double whole = std::floor(m);
-    const double fraction = m - whole;
+    // m is positive and below 2^53: converting it cuts off its fraction.
+    const auto whole = static_cast<int64_t>(m);
+    const double fraction = m - static_cast<double>(whole);
     // A few units in the last place of m around the half.
     if (std::fabs(fraction - 0.5) <= m * 0x1p-50) return false;
     digits = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
@@ -69,10 +70,22 @@ bool roundQuickly(double magnitude, int precision, uint64_t& digits, int& expone
 // lies from -4 to below the precision, else scientific with an exponent of
 // at least two digits; trailing zeros of the fraction and a bare point go.
 char* writeGeneral(char* at, bool negative, uint64_t digits, int exponent, int precision) {
-    char text[kQuickPrecision];
-    for (int k = precision - 1; k >= 0; --k) {
-        text[k] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
+    char text[kQuickPrecision + 1];
+    // Two digits at a time, in 32 bits when they fit.
+    const auto fill = [&text, precision](auto rest) {
+        int k = precision;
+        for (; k >= 2; k -= 2) {
+            const auto pair = static_cast<unsigned>(rest % 100);
+            rest /= 100;
+            text[k - 1] = static_cast<char>('0' + pair % 10);
+            text[k - 2] = static_cast<char>('0' + pair / 10);
+        }
+        if (k == 1) text[0] = static_cast<char>('0' + rest);
+    };
+    if (digits <= UINT32_MAX) {
+        fill(static_cast<uint32_t>(digits));
+    } else {
+        fill(digits);
     }
     int kept = precision;
     while (kept > 1 && text[kept - 1] == '0') --kept;
