@@ -35,6 +35,14 @@ int64_t truncatedPeriod(float probability) { return boundedPeriod(1.0 / static_c
 
 bool isProbability(float value) { return value >= 0 && value <= 1; }
 
+// Iterations from i on, i included, that a command of `count` iterations
+// runs before its next swap, which comes every `period` of them (the command
+// after it swaps first).
+uint64_t stepsBeforeSwap(uint64_t i, uint64_t period, uint64_t count) {
+    const uint64_t next = (i / period + 1) * period;
+    return std::min(next, count) - i;
+}
+
 } // namespace
 
 void OrvProcessor3D::afterIteration(uint64_t done, uint64_t count) {
@@ -190,7 +198,8 @@ void OrvProcessor3D::stepLattice() {
     lattice->latticeStep(stepParameters_);
 }
 
-void OrvProcessor3D::postStep() {
+void OrvProcessor3D::postStep(uint64_t stepsBeforeSwap) {
+    history->expectSteps(stepsBeforeSwap);
     lattice->postStep(*history, threads);
     ++stepCounter;
 }
@@ -208,7 +217,7 @@ void OrvProcessor3D::iterate(uint64_t count) {
         }
         stepCells();
         stepLattice();
-        postStep();
+        postStep(stepsBeforeSwap(i, period, count));
         progress.advance(i + 1);
         afterIteration(i + 1, count);
     }
@@ -283,7 +292,7 @@ void OrvProcessor3D::iterateStochastic(uint64_t count) {
             applyGeneticEvents(slot, events, transferPeriod);
         }
         stepLattice();
-        postStep();
+        postStep(stepsBeforeSwap(i, period, count));
         progress.advance(i + 1);
         afterIteration(i + 1, count);
     }

@@ -150,9 +150,11 @@ public:
     // The phases of one iteration, in their order: the cell steps of the
     // active region, the lattice step, and the post-step, which commits the
     // movements, records every cell and advances the counter.
+    // `stepsBeforeSwap` is how many iterations, this one included, run
+    // before the history next goes to disk (0 when not known).
     void stepCells();
     void stepLattice();
-    void postStep();
+    void postStep(uint64_t stepsBeforeSwap = 0);
     // Writes out what the history holds (when there is one); a file that
     // cannot be written ends the run (OutputStop).
     void swapHistory();

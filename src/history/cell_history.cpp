@@ -55,9 +55,9 @@ std::size_t CellHistory::used() const {
     return last.offset + (h.steps - last.first) * last.counts.bytes();
 }
 
-void CellHistory::grow(std::size_t needed) {
+void CellHistory::grow(std::size_t needed, bool exact) {
     const uint32_t oldRoom = block_ ? header().room : 0;
-    std::size_t room = std::max(needed, std::size_t(oldRoom) + oldRoom / 4);
+    std::size_t room = exact ? needed : std::max(needed, std::size_t(oldRoom) + oldRoom / 4);
     room = (room + kAlign - 1) / kAlign * kAlign;
     if (room > std::numeric_limits<uint32_t>::max()) throw std::length_error("a cell's history is too long");
     auto* grown = static_cast<std::byte*>(::operator new(sizeof(Header) + room));
@@ -74,13 +74,18 @@ void CellHistory::grow(std::size_t needed) {
     block_ = grown;
 }
 
-std::byte* CellHistory::append(const Counts& counts) {
+std::byte* CellHistory::append(const Counts& counts, std::size_t stepsAhead) {
     const uint32_t runs = block_ ? header().runs : 0;
     const bool newRun = runs == 0 || !(run(runs - 1).counts == counts);
     const std::size_t offset = block_ ? used() : 0;
     const uint32_t laterRuns = runs + (newRun ? 1 : 0) - 1;
     const std::size_t needed = offset + counts.bytes() + std::size_t(laterRuns) * sizeof(Run);
-    if (!block_ || needed > header().room) grow(needed);
+    if (!block_ || needed > header().room) {
+        if (stepsAhead > 1)
+            grow(needed + (stepsAhead - 1) * counts.bytes(), true);
+        else
+            grow(needed);
+    }
     Header& h = header();
     if (newRun) {
         if (runs == 0) {
@@ -95,11 +100,12 @@ std::byte* CellHistory::append(const Counts& counts) {
     return records() + offset;
 }
 
-void CellHistory::record(const Environment& cell) {
+void CellHistory::record(const Environment& cell, std::size_t stepsAhead) {
     const std::vector<PolymorphPopulation*>& populations = cell.getCommunity().getPopulations();
     const std::vector<float>& ns = cell.getSubstrates().nsConcentration;
     const std::vector<float>& ss = cell.getSubstrates().ssConcentration;
-    std::byte* values = append(Counts{countOf(populations.size()), countOf(ns.size()), countOf(ss.size())});
+    std::byte* values =
+        append(Counts{countOf(populations.size()), countOf(ns.size()), countOf(ss.size())}, stepsAhead);
     auto* sizes = reinterpret_cast<double*>(values);
     for (const PolymorphPopulation* population : populations) *sizes++ = population->getSize();
     auto* concentrations = reinterpret_cast<float*>(sizes);
@@ -107,8 +113,9 @@ void CellHistory::record(const Environment& cell) {
     std::copy(ss.begin(), ss.end(), concentrations);
 }
 
-void CellHistory::record(std::span<const double> sizes, std::span<const float> ns, std::span<const float> ss) {
-    std::byte* values = append(Counts{countOf(sizes.size()), countOf(ns.size()), countOf(ss.size())});
+void CellHistory::record(std::span<const double> sizes, std::span<const float> ns, std::span<const float> ss,
+                         std::size_t stepsAhead) {
+    std::byte* values = append(Counts{countOf(sizes.size()), countOf(ns.size()), countOf(ss.size())}, stepsAhead);
     auto* concentrations = reinterpret_cast<float*>(std::copy(sizes.begin(), sizes.end(), reinterpret_cast<double*>(values)));
     concentrations = std::copy(ns.begin(), ns.end(), concentrations);
     std::copy(ss.begin(), ss.end(), concentrations);

@@ -19,7 +19,8 @@ class Environment;
 // header, and the rare later runs (a population that arrived or appeared)
 // at the block's far end. An empty history is one null pointer; one step of
 // three populations and three substrates takes 40 bytes of the block after
-// its header. Clearing keeps the block, which grows by a quarter at a time.
+// its header. Clearing keeps the block, which grows by a quarter at a time,
+// or at once to what the steps still expected before the next clearing take.
 class CellHistory {
 public:
     CellHistory() = default;
@@ -27,9 +28,13 @@ public:
     CellHistory& operator=(CellHistory&& other) noexcept;
     ~CellHistory();
 
-    void record(const Environment& cell);
+    // `stepsAhead` is how many steps, this one included, are still to come
+    // before the history is cleared (0 when not known): when the block must
+    // grow, it grows to hold them all at the counts of this step.
+    void record(const Environment& cell, std::size_t stepsAhead = 0);
     // The same for values given as lists.
-    void record(std::span<const double> sizes, std::span<const float> ns, std::span<const float> ss);
+    void record(std::span<const double> sizes, std::span<const float> ns, std::span<const float> ss,
+                std::size_t stepsAhead = 0);
     std::size_t heldSteps() const { return block_ ? header().steps : 0; }
     std::span<const double> populationSizes(std::size_t step) const {
         const Place place = find(step);
@@ -130,8 +135,10 @@ private:
     std::size_t used() const;
     // Room for one more step of `counts` values, counted as held; returns
     // where its values go.
-    std::byte* append(const Counts& counts);
-    void grow(std::size_t needed);
+    std::byte* append(const Counts& counts, std::size_t stepsAhead = 0);
+    // Makes the room at least `needed`; `exact` when it is what the steps
+    // still to come take, else it grows by a quarter at least.
+    void grow(std::size_t needed, bool exact = false);
 
     void toLists(std::vector<double>& sizes, std::vector<float>& concentrations, std::vector<StepEnds>& ends) const;
     void fromLists(const std::vector<double>& sizes, const std::vector<float>& concentrations,

@@ -86,7 +86,7 @@ OrvHistory3D::OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const
 OrvHistory3D::~OrvHistory3D() = default;
 
 void OrvHistory3D::recordCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
-    cells_[flat(x, y, z)].record(cell);
+    cells_[flat(x, y, z)].record(cell, expectedSteps_);
 }
 
 void OrvHistory3D::addEvent(const std::string& text, long long iteration) {

@@ -57,6 +57,10 @@ public:
     // is the iteration counter of the model (1 after initialisation, +1
     // after every iteration).
     void swapToDisk(long long step);
+    // How many steps, this one included, the cells will record before the
+    // next swap: a cell whose history must grow makes room for them all at
+    // once rather than growing step after step. 0 when not known.
+    void expectSteps(std::size_t steps) { expectedSteps_ = steps; }
     // Quiet: the swap says nothing on standard output.
     void setQuiet(bool quiet) { quiet_ = quiet; }
 
@@ -199,6 +203,7 @@ private:
     std::vector<concentration_table::KnownHeaders> cellTableHeaders_;
     concentration_table::KnownHeaders globalTableHeaders_;
     bool quiet_ = false;
+    std::size_t expectedSteps_ = 0;
     int threads_ = 1;
     // Cells given to initialiseCell, whose files startCellFiles empties.
     std::size_t initialisedCells_ = 0;

@@ -77,10 +77,25 @@ std::vector<Case> cases() {
 }
 
 TEST(CellHistory, HoldsEveryStepAsRecorded) {
+    // Told how many steps are still to come, a history makes room for them at
+    // once; told too few, too many, or nothing, it holds the same steps.
+    struct Expected {
+        const char* label;
+        std::size_t (*ahead)(std::size_t left);
+    };
+    const Expected told[] = {
+        {"not told", [](std::size_t) { return std::size_t(0); }},
+        {"told exactly", [](std::size_t left) { return left; }},
+        {"told too few", [](std::size_t left) { return (left + 1) / 2; }},
+        {"told too many", [](std::size_t left) { return left + 7; }},
+    };
     for (const Case& c : cases()) {
-        CellHistory history;
-        recordAll(history, c.steps);
-        expectHolds(history, c.steps, c.label);
+        for (const Expected& e : told) {
+            CellHistory history;
+            for (std::size_t t = 0; t < c.steps.size(); ++t)
+                history.record(c.steps[t].sizes, c.steps[t].ns, c.steps[t].ss, e.ahead(c.steps.size() - t));
+            expectHolds(history, c.steps, std::string(c.label) + ", " + e.label);
+        }
     }
 }
 
