@@ -98,10 +98,10 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraStore* s
         GeneticSpectrumVector& gene = genome.getGene(type, g);
         if (gene.getValuesCount() < 2) continue;
 
-        const std::span<const float> old = gene.getFrequencies();
-        scratch.oldFrequencies.assign(old.begin(), old.end());
         const std::span<const float> values = gene.getValues();
         collectSources(store, records, type, g, values, scratch.sources);
+        // Each frequency is read before it is rewritten, and no other one
+        // reads it: the arriving genes are the step's copies.
         const std::span<float> frequencies = gene.frequencies();
         for (std::size_t j = 0; j < values.size(); ++j) {
             double arrived = 0;
@@ -110,9 +110,10 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraStore* s
                 const float share = source.aligned ? source.frequencies[j] : frequencyOf(source, values[j]);
                 arrived += double(share) * source.amount;
             }
-            const double f = scratch.oldFrequencies[j];
+            const float old = frequencies[j];
+            const double f = old;
             float updated = static_cast<float>((arrived + f * before - f * leaving) / after);
-            if (chemotaxis) updated += scratch.oldFrequencies[j];
+            if (chemotaxis) updated += old;
             frequencies[j] = updated;
         }
 

@@ -23,7 +23,6 @@ void insertWeightedValue(GeneticSpectrumVector& gene, float w, float q);
 
 // Storage the merge reuses from one population to the next.
 struct SpectraMergeScratch {
-    std::vector<float> oldFrequencies;
     // New values found in incoming organisms, ascending, with their weights.
     std::vector<std::pair<float, float>> newValues;
     // The gene being merged as the arriving organisms carry it, one entry per
