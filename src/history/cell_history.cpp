@@ -29,13 +29,6 @@ CellHistory& CellHistory::operator=(CellHistory&& other) noexcept {
 
 CellHistory::~CellHistory() { ::operator delete(block_); }
 
-CellHistory::Run CellHistory::run(uint32_t index) const {
-    if (index == 0) return {0, 0, header().counts};
-    Run later;
-    std::memcpy(&later, records() + header().room - std::size_t(index) * sizeof(Run), sizeof(Run));
-    return later;
-}
-
 CellHistory::Place CellHistory::findInRuns(std::size_t step) const {
     // The last run that starts at or before the step.
     uint32_t low = 0, high = header().runs;

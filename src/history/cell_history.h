@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -121,7 +122,12 @@ private:
     std::byte* records() { return block_ + sizeof(Header); }
     // Run `index` (below header().runs); later runs lie backwards from the
     // block's end.
-    Run run(uint32_t index) const;
+    Run run(uint32_t index) const {
+        if (index == 0) return {0, 0, header().counts};
+        Run later;
+        std::memcpy(&later, records() + header().room - std::size_t(index) * sizeof(Run), sizeof(Run));
+        return later;
+    }
     Place find(std::size_t step) const {
         const Header& h = header();
         if (h.runs == 1) return {records() + step * h.counts.bytes(), h.counts};
