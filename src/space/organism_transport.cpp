@@ -94,10 +94,11 @@ public:
     }
     explicit Attractants(const PolymorphPopulation& population) : Attractants(population.getKindConstants()) {}
 
-    double score(const Environment& cell) const {
+    float score(const Environment& cell) const {
         return score(cell.getSubstrates().nsConcentration, cell.getSubstrates().ssConcentration);
     }
-    double score(std::span<const float> ns, std::span<const float> ss) const {
+    // Summed in single precision, as the concentrations are.
+    float score(std::span<const float> ns, std::span<const float> ss) const {
         auto at = [](std::span<const float> list, int k) {
             return k >= 0 && static_cast<std::size_t>(k) < list.size() ? list[k] : 0.0f;
         };
@@ -543,11 +544,15 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
         motile_[first + motileCount_[flat]++] = static_cast<uint32_t>(i);
         if (!looked) lookUp();
         const Attractants attractants(*kinds_[first + i]);
-        attraction.own = attractants.score(substrates[0].ns, substrates[0].ss);
+        // Directions beyond the lattice's neighbours score 0.
         attraction.scores = {};
+        attraction.scores[0] = attractants.score(substrates[0].ns, substrates[0].ss);
+        attraction.inside = 0xff;
         for (int k = 1; k <= lattice.getNeighbourCount(); ++k) {
-            attraction.scores[k] =
-                substrates[k].present ? attractants.score(substrates[k].ns, substrates[k].ss) : -DBL_MAX;
+            if (substrates[k].present)
+                attraction.scores[k] = attractants.score(substrates[k].ns, substrates[k].ss);
+            else
+                attraction.inside = static_cast<uint8_t>(attraction.inside & ~(1u << k));
         }
     }
 }
@@ -581,7 +586,7 @@ void OrganismTransport::moveAlongPaths(const Lattice3D& lattice, uint64_t flat, 
         if (mobile * size < 1) return;
         const Attraction& attraction = attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)];
         if (!attraction.scored) return;
-        mover.moveByMotility(attraction.own, attraction.scores, motilityOut);
+        mover.moveByMotility(attraction.own(), attraction.neighbourScores(), motilityOut);
     };
     if (toward != 0) {
         motility();

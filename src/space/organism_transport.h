@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -73,7 +74,7 @@ public:
     // its motile organisms head there in the spectra model.
     bool drawnToward(uint64_t flat, int i, int toward) const {
         const Attraction& attraction = attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)];
-        return attraction.scored && attraction.scores[toward] > attraction.own;
+        return attraction.scored && attraction.score(toward) > attraction.own();
     }
 
     // The number of populations of cell `flat` as the step prepared them.
@@ -153,16 +154,27 @@ private:
     };
     const MoverState& moverState(uint64_t flat, int j) const { return movers_[identityOffset_[flat] + j]; }
 
-    // Scores of a population's own cell and of its neighbours 1..6 (entry 0
-    // unused), if it moves by motility this step; at its identity.
+    // Scores of a population's own cell (entry 0) and of its neighbours
+    // 1..6, if it moves by motility this step; at its identity. A score is a
+    // sum of single-precision concentrations, so it is kept in single
+    // precision; a neighbour outside the lattice scores the lowest double.
     // The lists of one entry per population (or per population and
     // direction) are filled by the cells, each its own entries, on the run's
     // threads: they are left unwritten when they grow. Every cell scores all
     // its populations before any is read.
     struct Attraction {
-        std::array<double, 7> scores;
-        double own;
+        std::array<float, 7> scores;
+        // Bit k for a neighbour k inside the lattice.
+        uint8_t inside;
         bool scored;
+
+        double own() const { return scores[0]; }
+        double score(int k) const { return (inside >> k) & 1u ? double(scores[k]) : -DBL_MAX; }
+        std::array<double, 7> neighbourScores() const {
+            std::array<double, 7> all{};
+            for (int k = 1; k < 7; ++k) all[k] = score(k);
+            return all;
+        }
     };
     UnfilledVector<Attraction> attractions_;
 
