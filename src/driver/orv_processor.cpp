@@ -161,6 +161,9 @@ RunOutcome OrvProcessor3D::runScript() {
     }
     if (log) log->close();
     try {
+        // No step follows: what the steps kept for the next one makes room
+        // for the text of the last swap.
+        if (lattice) lattice->releaseStepStorage();
         swapHistory();
     } catch (const OutputStop& lost) {
         // The log is closed by now; the message joins it at its end.

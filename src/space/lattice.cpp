@@ -1,5 +1,7 @@
 #include "space/lattice.h"
 
+#include <algorithm>
+
 #include "core/checkpoint_types.h"
 
 #include "space/environment.h"
@@ -75,6 +77,14 @@ int64_t Lattice3D::neighbourIndex(int direction) const {
     at[axis] += direction % 2 == 1 ? static_cast<uint64_t>(-1) : 1; // wraps below 0 to a rejected count
     if (at[0] >= nx_ || at[1] >= ny_ || at[2] >= nz_) return -1;
     return static_cast<int64_t>(flatIndex(at[0], at[1], at[2]));
+}
+
+void Lattice3D::releaseStepStorage() {
+    std::fill(buffers_.begin(), buffers_.end(), nullptr);
+    for (std::unique_ptr<CellBuffer>& buffer : bufferStore_) buffer.reset();
+    records_.clear();
+    mergeScratch_.clear();
+    transport_ = std::make_unique<OrganismTransport>();
 }
 
 void Lattice3D::reserveThreads(int threads) {

@@ -70,6 +70,11 @@ public:
     // `threads` threads (each cell and its buffer belong to it alone), so
     // that a large lattice is taken apart quickly at the end of a run.
     void releaseCells(int threads);
+    // Gives back what the steps keep from one to the next (the cells'
+    // buffers, the records, the organism transport's lists and store), as
+    // the lattice was before its first step; a later step makes them anew.
+    // Only between steps.
+    void releaseStepStorage();
 
     void setCursor(uint64_t x, uint64_t y, uint64_t z) { cursor_ = {x, y, z}; }
     const std::array<uint64_t, 3>& getCursor() const { return cursor_; }

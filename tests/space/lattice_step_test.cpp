@@ -204,6 +204,60 @@ TEST(LatticeStep, ReleasingTheCellsBetweenStepAndPostStepLeavesNoCellOrBuffer) {
     }
 }
 
+// Before the last swap of a run the lattice gives back what its steps keep
+// for the next one. A lattice that steps on afterwards must move exactly as
+// one that kept it: two kinds of polymorphic populations spreading by flow,
+// diffusion and motility over a plane, on one thread and on three.
+TEST(LatticeStep, StepsAfterTheStepStorageIsGivenBackMoveAsIfItWereKept) {
+    const auto populate = [](Lattice3D& lattice) {
+        const PopulationGenome first = simpleGenome({}, {GeneticSpectrumVector(1, 1.0f, 5, "ch")}, {1, 2}, {0.5f, 0.5f});
+        const PopulationGenome second =
+            simpleGenome({GeneticSpectrumVector(0, {0.5f, 1.5f}, {0.3f, 0.7f}, 1, "s")}, {}, {1, 3}, {0.2f, 0.8f});
+        addPopulation(lattice, 0, 0, 0, first, movingTraits(0.5f, 0.3), 1e6);
+        addPopulation(lattice, 3, 1, 0, second, movingTraits(0.4f, 0.2), 2e6);
+        addPopulation(lattice, 1, 1, 0, first, movingTraits(0.5f, 0.3), 5e5);
+        lattice.getCell(2, 0, 0)->getSubstrates().nsConcentration[0] = 3;
+    };
+    for (int threads : {1, 3}) {
+        auto kept = makeLattice(defaults, 4, 2, 1, 2);
+        auto released = makeLattice(defaults, 4, 2, 1, 2);
+        populate(*kept);
+        populate(*released);
+        LatticeStepParameters parameters;
+        parameters.flowX = 0.2f;
+        parameters.diffusionRate = 0.05;
+        parameters.threads = threads;
+        for (int iteration = 0; iteration < 5; ++iteration) {
+            if (iteration == 2) released->releaseStepStorage();
+            step(*kept, parameters);
+            step(*released, parameters);
+        }
+        for (uint64_t flat = 0; flat < kept->cellCount(); ++flat) {
+            const auto& one = kept->cellAt(flat)->getCommunity().getPopulations();
+            const auto& other = released->cellAt(flat)->getCommunity().getPopulations();
+            ASSERT_EQ(one.size(), other.size()) << threads << " threads, cell " << flat;
+            EXPECT_EQ(kept->cellAt(flat)->getSubstrates().nsConcentration,
+                      released->cellAt(flat)->getSubstrates().nsConcentration);
+            for (std::size_t i = 0; i < one.size(); ++i) {
+                EXPECT_EQ(one[i]->getSize(), other[i]->getSize()) << threads << " threads, cell " << flat;
+                const PopulationGenome& a = one[i]->getGenome();
+                const PopulationGenome& b = other[i]->getGenome();
+                ASSERT_EQ(a.getID(), b.getID());
+                for (int type : {0, 1, 5})
+                    for (int g = 0; g < a.getGenesCount(type); ++g) {
+                        const auto fa = a.getGene(type, g).getFrequencies();
+                        const auto fb = b.getGene(type, g).getFrequencies();
+                        EXPECT_EQ(std::vector<float>(fa.begin(), fa.end()), std::vector<float>(fb.begin(), fb.end()))
+                            << threads << " threads, cell " << flat << ", type " << type;
+                    }
+            }
+        }
+        EXPECT_GT(sizeIn(*kept, 3, 0, 0, simpleGenome({}, {GeneticSpectrumVector(1, 1.0f, 5, "ch")}, {1, 2},
+                                                       {0.5f, 0.5f})),
+                  0);
+    }
+}
+
 TEST(LatticeStep, UnsupportedModelTypeStopsTheRunBeforeAnythingMoves) {
     const ModelParameters unsupported = modelType(0);
     auto lattice = makeLattice(unsupported, 2, 1, 1, 1);
