@@ -12,16 +12,19 @@
 // substrate, and the volume it asks for, per nonspecific and per specific
 // substrate. Every cell holds one of these per population, so the three lists
 // lie in one block: the doubles first, then the two lists of floats. Their
-// lengths are the substrate counts the amounts were made for.
+// lengths are the substrate counts the amounts were made for. A block as
+// small as that of one specific and two nonspecific substrates lies in the
+// object itself, so that reading it reads no other place in memory.
 class SubstrateAmounts {
 public:
-    SubstrateAmounts() = default;
+    SubstrateAmounts();
     // Every amount 0.
     SubstrateAmounts(std::size_t nsCount, std::size_t ssCount);
     SubstrateAmounts(const SubstrateAmounts& other);
     SubstrateAmounts& operator=(const SubstrateAmounts& other);
-    SubstrateAmounts(SubstrateAmounts&& other) noexcept = default;
-    SubstrateAmounts& operator=(SubstrateAmounts&& other) noexcept = default;
+    SubstrateAmounts(SubstrateAmounts&& other) noexcept;
+    SubstrateAmounts& operator=(SubstrateAmounts&& other) noexcept;
+    ~SubstrateAmounts();
 
     std::span<double> produced() { return {producedData(), ssCount_}; }
     std::span<const double> produced() const { return {producedData(), ssCount_}; }
@@ -40,9 +43,12 @@ private:
     std::size_t bytes() const;
     // The first of `count` objects at `offset` bytes into the block; null
     // for none.
+    static constexpr std::size_t kInline = 3 * sizeof(double);
+    bool held() const { return bytes() <= kInline; }
+    std::byte* block() const { return held() ? const_cast<std::byte*>(inline_) : heap_; }
     template <class T>
     T* objectsAt(std::size_t offset, std::size_t count) const {
-        return count == 0 ? nullptr : std::launder(reinterpret_cast<T*>(block_.get() + offset));
+        return count == 0 ? nullptr : std::launder(reinterpret_cast<T*>(block() + offset));
     }
     double* producedData() const { return objectsAt<double>(0, ssCount_); }
     float* nsDemandData() const { return objectsAt<float>(ssCount_ * sizeof(double), nsCount_); }
@@ -50,7 +56,11 @@ private:
         return objectsAt<float>(ssCount_ * sizeof(double) + nsCount_ * sizeof(float), ssCount_);
     }
 
-    std::unique_ptr<std::byte[]> block_;
+    // The block: in the object when it fits, else on the heap.
+    union {
+        alignas(double) std::byte inline_[kInline];
+        std::byte* heap_;
+    };
     std::uint32_t nsCount_ = 0;
     std::uint32_t ssCount_ = 0;
 };

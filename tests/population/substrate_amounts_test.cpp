@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "core/checkpoint_types.h"
@@ -17,23 +18,51 @@ std::vector<T> listOf(std::span<const T> values) {
     return {values.begin(), values.end()};
 }
 
+// Amounts whose every value differs: produced k + 1, NS demand 10 + k, SS
+// demand 20 + k.
+SubstrateAmounts filled(std::size_t nsCount, std::size_t ssCount) {
+    SubstrateAmounts amounts(nsCount, ssCount);
+    for (std::size_t k = 0; k < ssCount; ++k) amounts.produced()[k] = double(k + 1);
+    for (std::size_t k = 0; k < nsCount; ++k) amounts.nsDemand()[k] = float(10 + k);
+    for (std::size_t k = 0; k < ssCount; ++k) amounts.ssDemand()[k] = float(20 + k);
+    return amounts;
+}
+
+void expectFilled(const SubstrateAmounts& amounts, std::size_t nsCount, std::size_t ssCount, const char* how) {
+    const SubstrateAmounts expected = filled(nsCount, ssCount);
+    EXPECT_EQ(listOf(amounts.produced()), listOf(expected.produced())) << how << " " << nsCount << "/" << ssCount;
+    EXPECT_EQ(listOf(amounts.nsDemand()), listOf(expected.nsDemand())) << how << " " << nsCount << "/" << ssCount;
+    EXPECT_EQ(listOf(amounts.ssDemand()), listOf(expected.ssDemand())) << how << " " << nsCount << "/" << ssCount;
+}
+
 TEST(SubstrateAmounts, ListsAreSizedBySubstrateCountsAndCopiesAreIndependent) {
     SubstrateAmounts amounts(2, 3);
     EXPECT_EQ(listOf(std::as_const(amounts).produced()), (Doubles{0, 0, 0}));
     EXPECT_EQ(listOf(std::as_const(amounts).nsDemand()), (Floats{0, 0}));
     EXPECT_EQ(listOf(std::as_const(amounts).ssDemand()), (Floats{0, 0, 0}));
-    amounts.produced()[2] = 5;
-    amounts.nsDemand()[1] = 6;
-    amounts.ssDemand()[0] = 7;
 
-    SubstrateAmounts copy = amounts;
-    copy.produced()[2] = 1;
-    copy.nsDemand()[1] = 1;
-    copy.ssDemand()[0] = 1;
-    // The lists do not overlap, and the copy has a block of its own.
-    EXPECT_EQ(listOf(std::as_const(amounts).produced()), (Doubles{0, 0, 5}));
-    EXPECT_EQ(listOf(std::as_const(amounts).nsDemand()), (Floats{0, 6}));
-    EXPECT_EQ(listOf(std::as_const(amounts).ssDemand()), (Floats{7, 0, 0}));
+    // Blocks small enough to lie in the object and larger ones on the heap:
+    // copies and moves keep every value, a copy is independent of its
+    // source, and assigning replaces a block of either kind by the other.
+    const std::pair<std::size_t, std::size_t> shapes[] = {{0, 0}, {2, 1}, {1, 1}, {4, 0}, {2, 3}, {5, 5}};
+    for (const auto& [ns, ss] : shapes) {
+        SubstrateAmounts source = filled(ns, ss);
+        SubstrateAmounts copy = source;
+        for (double& p : copy.produced()) p = -1;
+        for (float& d : copy.nsDemand()) d = -1;
+        expectFilled(source, ns, ss, "source of a copy");
+        SubstrateAmounts moved = std::move(copy);
+        EXPECT_TRUE(copy.produced().empty() && copy.nsDemand().empty());
+        for (double p : moved.produced()) EXPECT_EQ(p, -1);
+        for (const auto& [otherNs, otherSs] : shapes) {
+            SubstrateAmounts target = filled(otherNs, otherSs);
+            target = source;
+            expectFilled(target, ns, ss, "copied over");
+            SubstrateAmounts other = filled(otherNs, otherSs);
+            other = std::move(target);
+            expectFilled(other, ns, ss, "moved over");
+        }
+    }
 
     const SubstrateAmounts none;
     EXPECT_TRUE(none.produced().empty());
