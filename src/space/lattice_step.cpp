@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include <omp.h>
 
@@ -197,8 +198,10 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
 void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer, SpectraMergeScratch& scratch) {
     std::vector<float>& ns = cell.getSubstrates().nsConcentration;
     std::vector<float>& ss = cell.getSubstrates().ssConcentration;
-    for (std::size_t k = 0; k < ns.size() && k < buffer.nsDelta.size(); ++k) ns[k] += buffer.nsDelta[k];
-    for (std::size_t k = 0; k < ss.size() && k < buffer.ssDelta.size(); ++k) ss[k] += buffer.ssDelta[k];
+    const std::span<const float> nsDelta = std::as_const(buffer).nsDelta();
+    const std::span<const float> ssDelta = std::as_const(buffer).ssDelta();
+    for (std::size_t k = 0; k < ns.size() && k < nsDelta.size(); ++k) ns[k] += nsDelta[k];
+    for (std::size_t k = 0; k < ss.size() && k < ssDelta.size(); ++k) ss[k] += ssDelta[k];
 
     const std::vector<PolymorphPopulation*>& populations = cell.getCommunity().getPopulations();
     prefetchPopulations(populations);

@@ -67,8 +67,9 @@ void SubstrateTransport::compute(const Lattice3D& lattice, uint64_t flat, const 
         }
     }
 
-    buffer.nsDelta.resize(c.size());
-    buffer.ssDelta.resize(s.size());
-    for (std::size_t k = 0; k < c.size(); ++k) buffer.nsDelta[k] = nsAdvection_[k] + nsDiffusion_[k];
-    for (std::size_t k = 0; k < s.size(); ++k) buffer.ssDelta[k] = ssAdvection_[k] + ssDiffusion_[k];
+    buffer.resizeDeltas(c.size(), s.size());
+    const std::span<float> nsDelta = buffer.nsDelta();
+    const std::span<float> ssDelta = buffer.ssDelta();
+    for (std::size_t k = 0; k < c.size(); ++k) nsDelta[k] = nsAdvection_[k] + nsDiffusion_[k];
+    for (std::size_t k = 0; k < s.size(); ++k) ssDelta[k] = ssAdvection_[k] + ssDiffusion_[k];
 }

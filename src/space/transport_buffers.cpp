@@ -43,8 +43,8 @@ double ValueAmounts::get(float value) const {
 CellBuffer::CellBuffer(int nsCount, int ssCount, int populationCount) { CellBuffer::reset(nsCount, ssCount, populationCount); }
 
 void CellBuffer::reset(int nsCount, int ssCount, int populationCount) {
-    nsDelta.assign(static_cast<std::size_t>(std::max(nsCount, 0)), 0.0f);
-    ssDelta.assign(static_cast<std::size_t>(std::max(ssCount, 0)), 0.0f);
+    nsCount_ = static_cast<std::size_t>(std::max(nsCount, 0));
+    deltas_.assign(nsCount_ + static_cast<std::size_t>(std::max(ssCount, 0)), 0.0f);
     populationCount_ = std::max(populationCount, 0);
 }
 

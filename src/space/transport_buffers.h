@@ -166,11 +166,25 @@ public:
     // Drops what the buffer refers to (shared genomes) once it is committed.
     virtual void release() {}
 
-    std::vector<float> nsDelta;
-    std::vector<float> ssDelta;
+    // What the cell gains (below 0: loses) of each nonspecific and of each
+    // specific substrate.
+    std::span<float> nsDelta() { return {deltas_.data(), nsCount_}; }
+    std::span<const float> nsDelta() const { return {deltas_.data(), nsCount_}; }
+    std::span<float> ssDelta() { return std::span<float>(deltas_).subspan(nsCount_); }
+    std::span<const float> ssDelta() const { return std::span<const float>(deltas_).subspan(nsCount_); }
+    // Gives the two lists these lengths; the caller writes every value.
+    void resizeDeltas(std::size_t nsCount, std::size_t ssCount) {
+        deltas_.resize(nsCount + ssCount);
+        nsCount_ = nsCount;
+    }
 
 protected:
     int populationCount_ = 0;
+
+private:
+    // Both lists in one: the nonspecific substrates', then the specific ones'.
+    std::vector<float> deltas_;
+    std::size_t nsCount_ = 0;
 };
 
 // The genotypes of the populations as they were when a lattice step moved

@@ -149,7 +149,7 @@ TEST(SpectraMerge, BuffersReadEmptyBeyondTheirSlotsAndStartAfreshWhenReused) {
     buffer.addIncomingByValue(0, 1.5f, 2);
     buffer.addIncomingByValue(0, 1.5f, 3);
     buffer.setOutgoing(0, 7);
-    buffer.nsDelta[0] = 4;
+    buffer.nsDelta()[0] = 4;
     EXPECT_EQ(buffer.getIncomingByValue(0).get(1.5f), 5);
     buffer.addPopulationSlot(source);
     EXPECT_EQ(buffer.getIncoming(1).size(), 1u);
@@ -159,7 +159,7 @@ TEST(SpectraMerge, BuffersReadEmptyBeyondTheirSlotsAndStartAfreshWhenReused) {
     EXPECT_TRUE(buffer.getIncoming(1).empty());
     EXPECT_TRUE(buffer.getIncomingByValue(0).empty());
     EXPECT_EQ(buffer.getOutgoing(0), 0);
-    EXPECT_EQ(buffer.nsDelta[0], 0);
+    EXPECT_EQ(buffer.nsDelta()[0], 0);
     EXPECT_EQ(buffer.store(), nullptr);
 }
 
