@@ -200,7 +200,7 @@ bool OrganismTransport::collectIdentities(Lattice3D& lattice, int threads) {
 void OrganismTransport::collectOne(uint64_t at, const PolymorphPopulation& population) {
     populations_[at] = &population;
     kinds_[at] = &population.getKindConstants();
-    movers_[at] = MoverState{population.getSize(), population.getMotility(), population.getOutflowCoefficient()};
+    movers_[at] = MoverState{population.getSize(), population.getOutflowCoefficient()};
     const GenomeID& id = population.getGenome().getID();
     identities_[at] = Identity{id.trophicStrategyId, id.synthesisStrategyId, id.nMask, id.sMask,
                                id.pMask,           id.iMask,               id.vMask, id.chMask};
@@ -539,7 +539,7 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
         // moves towards anything. Only the step's flat lists are read, not
         // the populations, whose objects lie all over memory.
         const MoverState& state = movers_[first + i];
-        attraction.scored = state.motility > 0 && double(state.outflow) * state.size >= 1;
+        attraction.scored = kinds_[first + i]->traits.motility > 0 && double(state.outflow) * state.size >= 1;
         if (!attraction.scored) continue;
         motile_[first + motileCount_[flat]++] = static_cast<uint32_t>(i);
         if (!looked) lookUp();

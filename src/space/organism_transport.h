@@ -82,7 +82,7 @@ public:
         return static_cast<std::size_t>(identityOffset_[flat + 1] - identityOffset_[flat]);
     }
     // The motility of population i of cell `flat` this step, as prepared.
-    double motility(uint64_t flat, int i) const { return movers_[identityOffset_[flat] + i].motility; }
+    double motility(uint64_t flat, int i) const { return kinds_[identityOffset_[flat] + i]->traits.motility; }
 
     // Position, in the neighbour of cell `flat` in `direction` (1..6), of the
     // population of the same kind as population i of that cell; -1 if none.
@@ -144,12 +144,12 @@ private:
     // hinted position when it matches, else the first that does; -1 if none.
     int findIdentity(uint64_t flat, int hint, const Identity& id) const;
 
-    // A population's size and movement traits, which no movement changes
-    // during the step; read once by prepare, at the population's identity,
-    // so that every move reads them from one flat list.
+    // A population's size and the share of it that may move, which no
+    // movement changes during the step; read once by prepare, at the
+    // population's identity, so that every move reads them from one flat
+    // list. Its motility is its kind's.
     struct MoverState {
         double size;
-        double motility;
         float outflow;
     };
     const MoverState& moverState(uint64_t flat, int j) const { return movers_[identityOffset_[flat] + j]; }
