@@ -11,7 +11,7 @@
 
 namespace {
 
-void addElementwise(std::vector<float>& total, std::span<const float> demand) {
+void addElementwise(std::span<float> total, std::span<const float> demand) {
     const std::size_t count = std::min(total.size(), demand.size());
     for (std::size_t i = 0; i < count; ++i) total[i] += demand[i];
 }
@@ -39,8 +39,9 @@ void serve(std::span<const float> demand, const std::vector<float>& concentratio
 Environment::Environment(std::unique_ptr<Community> cellCommunity, const SubstratesSet& cellSubstrates,
                          float cellVolume)
     : community(std::move(cellCommunity)),
-      substrates(cellSubstrates), ssDemand(countOf(cellSubstrates.ssCount), 0.0f),
-      nsDemand(countOf(cellSubstrates.nsCount), 0.0f), volume(cellVolume) {
+      substrates(cellSubstrates), volume(cellVolume),
+      demand_(countOf(cellSubstrates.nsCount) + countOf(cellSubstrates.ssCount), 0.0f),
+      nsDemandCount_(static_cast<std::uint32_t>(countOf(cellSubstrates.nsCount))) {
     substrates.volume = cellVolume;
     community->setEnvironment(this);
 }
@@ -50,9 +51,9 @@ Environment::Environment(const ModelParameters& parameters, const SubstratesSet&
 
 Environment::~Environment() = default;
 
-void Environment::addSSDemand(std::span<const float> demand) { addElementwise(ssDemand, demand); }
+void Environment::addSSDemand(std::span<const float> demand) { addElementwise(ssDemand(), demand); }
 
-void Environment::addNSDemand(std::span<const float> demand) { addElementwise(nsDemand, demand); }
+void Environment::addNSDemand(std::span<const float> demand) { addElementwise(nsDemand(), demand); }
 
 const std::vector<InfectedPolymorphPopulation*>& Environment::step(int step, GrowthContext& growth) {
     const std::vector<PolymorphPopulation*>& populations = community->getPopulations();
@@ -69,9 +70,11 @@ void Environment::uptake() {
     // cell, everybody's access is scaled so that they share exactly the cell
     // volume. Without nonspecific substrates, or without any demand for the
     // first one, nothing is scaled.
+    const std::span<float> nsDemanded = nsDemand();
+    const std::span<float> ssDemanded = ssDemand();
     float scale = 1;
-    if (!nsDemand.empty()) {
-        const float d0 = nsDemand[0];
+    if (!nsDemanded.empty()) {
+        const float d0 = nsDemanded[0];
         if (d0 > 0 && d0 >= volume - kNegligible) scale = volume / d0;
     }
 
@@ -79,8 +82,8 @@ void Environment::uptake() {
     // the next rather than by every cell.
     thread_local std::vector<double> ssTaken;
     thread_local std::vector<double> nsTaken;
-    ssTaken.assign(ssDemand.size(), 0.0);
-    nsTaken.assign(nsDemand.size(), 0.0);
+    ssTaken.assign(ssDemanded.size(), 0.0);
+    nsTaken.assign(nsDemanded.size(), 0.0);
     for (PolymorphPopulation* population : community->getPopulations()) {
         serve(population->getSSDemand(), substrates.ssConcentration, scale, ssTaken,
               [population](int e, double offered) { return population->takeSS(e, offered); });
@@ -90,11 +93,11 @@ void Environment::uptake() {
 
     for (std::size_t i = 0; i < ssTaken.size(); ++i) {
         substrates.takeSSMolecules(static_cast<int>(i), ssTaken[i]);
-        ssDemand[i] = 0;
+        ssDemanded[i] = 0;
     }
     for (std::size_t i = 0; i < nsTaken.size(); ++i) {
         substrates.takeNSMolecules(static_cast<int>(i), nsTaken[i]);
-        nsDemand[i] = 0;
+        nsDemanded[i] = 0;
     }
 }
 
@@ -131,13 +134,22 @@ void Environment::save(CheckpointWriter& archive,
                        const std::function<int64_t(const Environment*)>& cellNumber) const {
     const Buffers none;
     const Buffers& buffers = buffers_ ? *buffers_ : none;
-    archive(substrates.nsConcentration, substrates.ssConcentration, buffers.ss, buffers.ns, ssDemand, nsDemand);
+    const std::span<const float> ss = ssDemand();
+    const std::span<const float> ns = nsDemand();
+    archive(substrates.nsConcentration, substrates.ssConcentration, buffers.ss, buffers.ns,
+            std::vector<float>(ss.begin(), ss.end()), std::vector<float>(ns.begin(), ns.end()));
     community->save(archive, cellNumber);
 }
 
 void Environment::load(CheckpointReader& archive, const std::function<Environment*(int64_t)>& cellAt) {
     auto buffers = std::make_unique<Buffers>();
-    archive(substrates.nsConcentration, substrates.ssConcentration, buffers->ss, buffers->ns, ssDemand, nsDemand);
+    std::vector<float> ss;
+    std::vector<float> ns;
+    archive(substrates.nsConcentration, substrates.ssConcentration, buffers->ss, buffers->ns, ss, ns);
+    if (ns.size() > UINT32_MAX) throw cereal::Exception("a cell's demand list is too long");
+    nsDemandCount_ = static_cast<std::uint32_t>(ns.size());
+    demand_ = std::move(ns);
+    demand_.insert(demand_.end(), ss.begin(), ss.end());
     buffers_ = buffers->ss.empty() && buffers->ns.empty() ? nullptr : std::move(buffers);
     community->load(archive, cellAt);
 }

@@ -70,13 +70,20 @@ public:
 
     std::unique_ptr<Community> community;
     SubstratesSet substrates;
-    // One entry per specific / nonspecific substrate, summed over the
+    // One entry per nonspecific / specific substrate, summed over the
     // populations of the cell in the current step; zero between steps.
-    std::vector<float> ssDemand;
-    std::vector<float> nsDemand;
+    std::span<float> nsDemand() { return {demand_.data(), nsDemandCount_}; }
+    std::span<const float> nsDemand() const { return {demand_.data(), nsDemandCount_}; }
+    std::span<float> ssDemand() { return std::span<float>(demand_).subspan(nsDemandCount_); }
+    std::span<const float> ssDemand() const { return std::span<const float>(demand_).subspan(nsDemandCount_); }
     float volume;
 
 private:
+    // Both demand lists in one, the nonspecific substrates' first: every
+    // cell holds them, and one list costs one allocation.
+    std::vector<float> demand_;
+    std::uint32_t nsDemandCount_ = 0;
+
     // Substrate index -> concentration held fixed. Few cells hold any, so
     // the maps are made with the first.
     struct Buffers {

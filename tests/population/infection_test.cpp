@@ -212,7 +212,7 @@ TEST_F(InfectionTest, CellStepGrowsThenInfectsAndTheNewPopulationBurstsWholeAtIt
     expectClose(infected.getSize(), 4e5); // met the grown host of 2e9
     EXPECT_FLOAT_EQ(infected.getLysisFraction(), 1);
     EXPECT_EQ(growth_.growthCounter, rounds + 1);
-    EXPECT_EQ(cell_.nsDemand, Floats{0});
+    EXPECT_EQ(listOf(cell_.nsDemand()), Floats{0});
     const double phagesBefore = phage.getSize();
 
     useStrategy(infected, [](double amount, const Floats&) { return amount; });

@@ -30,9 +30,9 @@ TEST(PolymorphPopulation, RegisterDemandSetsDemandOfItsGenesAndAddsItToTheCell) 
     EXPECT_FLOAT_EQ(first.getNSDemand()[0], 5.4e-6f);
     EXPECT_FLOAT_EQ(first.getNSDemand()[1], 0.0f); // no gene for substrate 1
     EXPECT_FLOAT_EQ(first.getSSDemand()[0], 5.4e-6f);
-    EXPECT_FLOAT_EQ(environment.nsDemand[0], 5.4e-6f + 1.08e-5f);
-    EXPECT_FLOAT_EQ(environment.nsDemand[1], 0.0f);
-    EXPECT_FLOAT_EQ(environment.ssDemand[0], 5.4e-6f);
+    EXPECT_FLOAT_EQ(environment.nsDemand()[0], 5.4e-6f + 1.08e-5f);
+    EXPECT_FLOAT_EQ(environment.nsDemand()[1], 0.0f);
+    EXPECT_FLOAT_EQ(environment.ssDemand()[0], 5.4e-6f);
 }
 
 TEST(PolymorphPopulation, TakingIsLimitedByCapacityTimesSize) {
@@ -157,7 +157,7 @@ TEST(PolymorphPopulation, MetabolicGeneOutsideTheCellsSubstratesIsRefusedAtConst
     EXPECT_EQ(population.getSynthesisStrategy(), nullptr);
 
     population.registerDemand(); // the valid gene still declares its demand
-    EXPECT_GT(environment.nsDemand[0], 0);
+    EXPECT_GT(environment.nsDemand()[0], 0);
     population.releaseProducts();
     growOnce(population, 0);
     EXPECT_DOUBLE_EQ(population.getSize(), 1000);

@@ -11,6 +11,7 @@
 
 #include "population/community.h"
 #include "population/population_fixtures.h"
+#include "support/allele_list.h"
 #include "support/capture_stderr.h"
 
 namespace {
@@ -32,8 +33,8 @@ TEST(Environment, DemandAddsUpPerSubstrateAndIgnoresEntriesBeyondTheCell) {
     environment.addNSDemand(Floats{0.5f, 0, 9});
     environment.addSSDemand(Floats{4});
     environment.addSSDemand({});
-    EXPECT_EQ(environment.nsDemand, (std::vector<float>{1.5f, 2}));
-    EXPECT_EQ(environment.ssDemand, (std::vector<float>{4}));
+    EXPECT_EQ(listOf(environment.nsDemand()), (std::vector<float>{1.5f, 2}));
+    EXPECT_EQ(listOf(environment.ssDemand()), (std::vector<float>{4}));
 }
 
 TEST(Environment, UptakeServesEveryPopulationFromTheSameConcentrationsScaledByTheFirstSubstrate) {
@@ -81,8 +82,8 @@ TEST(Environment, UptakeServesEveryPopulationFromTheSameConcentrationsScaledByTh
         if (c.nsCount == 1) {
             EXPECT_NEAR(cell.substrates.nsConcentration[0], 0, 1e-6);
         }
-        EXPECT_EQ(cell.nsDemand, std::vector<float>(c.nsCount, 0.0f));
-        EXPECT_EQ(cell.ssDemand, std::vector<float>{0});
+        EXPECT_EQ(listOf(cell.nsDemand()), std::vector<float>(c.nsCount, 0.0f));
+        EXPECT_EQ(listOf(cell.ssDemand()), std::vector<float>{0});
     }
 }
 
@@ -144,8 +145,8 @@ TEST(Environment, CheckpointHoldsTheBuffersAsTwoMapsAndReadsThemBack) {
         std::ostringstream out;
         {
             cereal::BinaryOutputArchive archive(out);
-            archive(cell.substrates.nsConcentration, cell.substrates.ssConcentration, ss, ns, cell.ssDemand,
-                    cell.nsDemand);
+            archive(cell.substrates.nsConcentration, cell.substrates.ssConcentration, ss, ns,
+                    listOf(cell.ssDemand()), listOf(cell.nsDemand()));
             cell.getCommunity().save(archive, cellNumber);
         }
         return out.str();
