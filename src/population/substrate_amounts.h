@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <new>
 #include <span>
 
@@ -41,11 +40,12 @@ public:
 
 private:
     std::size_t bytes() const;
-    // The first of `count` objects at `offset` bytes into the block; null
-    // for none.
+    // Blocks of up to this many bytes lie in the object.
     static constexpr std::size_t kInline = 3 * sizeof(double);
     bool held() const { return bytes() <= kInline; }
     std::byte* block() const { return held() ? const_cast<std::byte*>(inline_) : heap_; }
+    // The first of `count` objects at `offset` bytes into the block; null
+    // for none.
     template <class T>
     T* objectsAt(std::size_t offset, std::size_t count) const {
         return count == 0 ? nullptr : std::launder(reinterpret_cast<T*>(block() + offset));

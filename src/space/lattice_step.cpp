@@ -211,7 +211,10 @@ void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer, SpectraMergeSc
             populationModel_->commitPopulation(population, static_cast<int>(index), buffer, scratch);
         if (size <= kExtinctionSize) {
             population.setSize(0);
-            for (Genotype& genotype : population.getGenotypes()) genotype.size = 0;
+            // Only the genotype model holds genotypes; asking for the list
+            // would make an empty one for every population that dies.
+            if (!std::as_const(population).getGenotypes().empty())
+                for (Genotype& genotype : population.getGenotypes()) genotype.size = 0;
         } else {
             population.setSize(size);
         }
