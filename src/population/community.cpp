@@ -173,6 +173,7 @@ PolymorphPopulation* Community::addCopy(double size, const PolymorphPopulation& 
     }
     const GenomeID id = model.getGenome().getID();
     copy->getGenome().setID(id);
+    copy->shareConstantsOf(model);
     return append(std::move(copy), id);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 #include <sstream>
+#include <typeinfo>
 
 #include "core/checkpoint_types.h"
 #include "population/growth_processor.h"
@@ -339,6 +340,42 @@ void PolymorphPopulation::consumeOwnProducts() {
     }
     released_ = false;
     grown_ = false;
+}
+
+namespace {
+
+bool sameTraits(const PopulationTraits& a, const PopulationTraits& b) {
+    return a.motility == b.motility && a.deathCoefficient == b.deathCoefficient &&
+           a.outflowCoefficient == b.outflowCoefficient && a.trophicStrategyName == b.trophicStrategyName &&
+           a.productionRate == b.productionRate && a.nsCapacity == b.nsCapacity && a.ssCapacity == b.ssCapacity;
+}
+
+// A built-in strategy that keeps nothing between calls, of the same type in
+// both: either serves as well as the other.
+bool interchangeable(const SynthesisStrategy* a, const SynthesisStrategy* b) {
+    if (a == nullptr || b == nullptr || typeid(*a) != typeid(*b)) return false;
+    const auto* boundA = dynamic_cast<const ModelBoundStrategy*>(a);
+    const auto* boundB = dynamic_cast<const ModelBoundStrategy*>(b);
+    return boundA != nullptr && boundB != nullptr && !boundA->keepsState() && !boundB->keepsState();
+}
+
+} // namespace
+
+void PolymorphPopulation::shareConstantsOf(const PolymorphPopulation& model) {
+    const KindConstants& own = *kind_;
+    const KindConstants& theirs = *model.kind_;
+    if (&own == &theirs) return;
+    if (own.parameters != theirs.parameters || !sameTraits(own.traits, theirs.traits) ||
+        own.nGeneNumbers != theirs.nGeneNumbers || own.sGeneNumbers != theirs.sGeneNumbers ||
+        own.specificPull != theirs.specificPull)
+        return;
+    kind_ = model.kind_;
+    // Both processors were made from the same parameters and strategy name.
+    if (growthProcessor_ && model.growthProcessor_ && model.growthProcessor_->shareable() &&
+        growthProcessor_->getStrategyName() == model.growthProcessor_->getStrategyName())
+        growthProcessor_ = model.growthProcessor_;
+    if (interchangeable(synthesisStrategy_.get(), model.synthesisStrategy_.get()))
+        synthesisStrategy_ = model.synthesisStrategy_;
 }
 
 const std::string& PolymorphPopulation::getSynthesisStrategyName() const {

@@ -119,6 +119,11 @@ public:
     // An empty name stands for "SIMPLE". Replaces the synthesis strategy and
     // records its name and id (also in the genome identifier).
     void setSynthesisStrategy(const std::string& name);
+    // For a population made anew from `model`'s genome and traits: takes the
+    // model's constants, and its growth processor and synthesis strategy when
+    // they keep no state, in place of the equal ones of its own, so that the
+    // copies of a kind in many cells read one set of them.
+    void shareConstantsOf(const PolymorphPopulation& model);
     // The code listed in "popCodes.txt": bits of the N, S and P masks per
     // substrate, then the I, V and CH masks.
     std::string describeCode() const;

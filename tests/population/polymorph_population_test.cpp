@@ -254,7 +254,31 @@ TEST(PolymorphPopulation, CopiesShareOnlyObjectsThatKeepNoState) {
         ASSERT_NE(copy.getGrowthProcessor(), nullptr);
         EXPECT_EQ(copy.getGrowthProcessor() == source.getGrowthProcessor(), c.sharesProcessor);
         EXPECT_EQ(copy.getSynthesisStrategy(), source.getSynthesisStrategy()); // SIMPLE keeps nothing
+
+        // A population made anew from the same genome and traits (as the
+        // copies a neighbour or a transfer adds to a cell) shares the same.
+        PolymorphPopulation made(parameters, 1, 1, 0, source.copyGenome(), source.getTraits());
+        made.setSynthesisStrategy(source.getSynthesisStrategyName());
+        made.shareConstantsOf(source);
+        EXPECT_EQ(&made.getKindConstants(), &source.getKindConstants());
+        ASSERT_NE(made.getGrowthProcessor(), nullptr);
+        EXPECT_EQ(made.getGrowthProcessor() == source.getGrowthProcessor(), c.sharesProcessor);
+        EXPECT_EQ(made.getSynthesisStrategy(), source.getSynthesisStrategy());
     }
+
+    // Other traits or other genes: nothing is taken.
+    const ModelParameters parameters = modelType(2);
+    PolymorphPopulation source(parameters, 1, 1, 100, genome({gene(0, 0)}), traits(3, 4));
+    PopulationTraits faster = source.getTraits();
+    faster.motility = 0.75;
+    PolymorphPopulation moving(parameters, 1, 1, 0, source.copyGenome(), faster);
+    PolymorphPopulation otherGene(parameters, 2, 1, 0, genome({gene(1, 0)}), source.getTraits());
+    for (PolymorphPopulation* other : {&moving, &otherGene}) {
+        other->shareConstantsOf(source);
+        EXPECT_NE(&other->getKindConstants(), &source.getKindConstants());
+        EXPECT_NE(other->getGrowthProcessor(), source.getGrowthProcessor());
+    }
+    EXPECT_DOUBLE_EQ(moving.getMotility(), 0.75);
 }
 
 TEST(PolymorphPopulation, SetSynthesisStrategyRecordsNameAndIdInTheGenome) {
