@@ -105,5 +105,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The NetCDF library is loaded by name, not linked, so the package that holds
+# it is named here: dpkg-shlibdeps sees only the linked ones.
+if(MICROCOSM_NETCDF_PACKAGE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${MICROCOSM_NETCDF_PACKAGE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-matplotlib, python3-xarray, python3-netcdf4, python3-pandas, parallel")
 include(CPack)

@@ -10,6 +10,7 @@
 #include "driver/run_manifest.h"
 #include "driver/script_loader.h"
 #include "driver/thread_count.h"
+#include "history/netcdf_library.h"
 #include "history/statistics_paths.h"
 #include "strategies/plugin_parameters.h"
 #include "strategies/strategy_registries.h"
@@ -202,6 +203,7 @@ std::optional<int> prepareResume(ProgramOptions& options, std::string& state) {
             return refuse(*problem);
         if (started.netcdf && !fs::is_regular_file(statistics_paths::kRunNetcdfFile, error))
             return refuse(std::string("the run's file ") + statistics_paths::kRunNetcdfFile + " is gone");
+        if (started.netcdf && !netcdf().missing.empty()) return refuse(netcdf().missing);
     } catch (const std::exception&) {
         return refuse("it is damaged (its contents cannot be read)");
     }
@@ -283,6 +285,11 @@ int runProgram(int argc, char** argv) {
     CommandLine commandLine = parseCommandLine(argc, argv, std::cout, std::cerr);
     if (!commandLine.options) return commandLine.exitStatus;
     ProgramOptions& options = *commandLine.options;
+    // Found out now rather than at the first swap, hours into the run.
+    if (options.output == OutputFormat::NetCdf && !netcdf().missing.empty()) {
+        std::cerr << "--output netcdf: " << netcdf().missing << std::endl;
+        return kExitFileError;
+    }
 
     const auto start = std::chrono::steady_clock::now();
     std::string resumeState;

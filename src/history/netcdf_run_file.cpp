@@ -1,7 +1,5 @@
 #include "history/netcdf_run_file.h"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
@@ -16,6 +14,7 @@
 #include "core/utc_time.h"
 #include "history/biography_writer.h"
 #include "history/history.h"
+#include "history/netcdf_library.h"
 #include "history/statistics_file.h"
 #include "history/substrate_dump_writer.h"
 #include "population/community.h"
@@ -64,7 +63,7 @@ NetcdfRunFile::NetcdfRunFile(const std::string& path, const OrvHistory3D& histor
     : path_(path), sizeX_(history.getSizeX()), sizeY_(history.getSizeY()), sizeZ_(history.getSizeZ()),
       nsCount_(static_cast<std::size_t>(history.sources().substrates.nsCount)),
       ssCount_(static_cast<std::size_t>(history.sources().substrates.ssCount)) {
-    if (!check(nc_create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_))) {
+    if (!check(netcdf().create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_))) {
         ncid_ = -1;
         return;
     }
@@ -72,12 +71,12 @@ NetcdfRunFile::NetcdfRunFile(const std::string& path, const OrvHistory3D& histor
 }
 
 NetcdfRunFile::~NetcdfRunFile() {
-    if (ncid_ >= 0) nc_close(ncid_);
+    if (ncid_ >= 0) netcdf().close(ncid_);
 }
 
 bool NetcdfRunFile::check(int status) {
     if (status == NC_NOERR) return true;
-    if (!failed_) recordUnwritable(path_, nc_strerror(status));
+    if (!failed_) recordUnwritable(path_, netcdf().strerror(status));
     failed_ = true;
     return false;
 }
@@ -85,26 +84,26 @@ bool NetcdfRunFile::check(int status) {
 void NetcdfRunFile::define(const OrvHistory3D& history, const RunDescription& run) {
     const int id = ncid_;
     int stepDim, zDim, yDim, xDim, populationDim, nsDim, ssDim, eventDim;
-    if (!check(nc_def_dim(id, "step", NC_UNLIMITED, &stepDim)) || !check(nc_def_dim(id, "z", sizeZ_, &zDim)) ||
-        !check(nc_def_dim(id, "y", sizeY_, &yDim)) || !check(nc_def_dim(id, "x", sizeX_, &xDim)) ||
-        !check(nc_def_dim(id, "population", NC_UNLIMITED, &populationDim)) ||
-        !check(nc_def_dim(id, "ns_substrate", nsCount_, &nsDim)) ||
-        !check(nc_def_dim(id, "ss_substrate", ssCount_, &ssDim)) ||
-        !check(nc_def_dim(id, "event", NC_UNLIMITED, &eventDim)))
+    if (!check(netcdf().def_dim(id, "step", NC_UNLIMITED, &stepDim)) || !check(netcdf().def_dim(id, "z", sizeZ_, &zDim)) ||
+        !check(netcdf().def_dim(id, "y", sizeY_, &yDim)) || !check(netcdf().def_dim(id, "x", sizeX_, &xDim)) ||
+        !check(netcdf().def_dim(id, "population", NC_UNLIMITED, &populationDim)) ||
+        !check(netcdf().def_dim(id, "ns_substrate", nsCount_, &nsDim)) ||
+        !check(netcdf().def_dim(id, "ss_substrate", ssCount_, &ssDim)) ||
+        !check(netcdf().def_dim(id, "event", NC_UNLIMITED, &eventDim)))
         return;
 
     const auto text = [this, id](int var, const char* name, const std::string& value) {
-        check(nc_put_att_text(id, var, name, value.size(), value.c_str()));
+        check(netcdf().put_att_text(id, var, name, value.size(), value.c_str()));
     };
     const auto variable = [this, id, &text](const char* name, nc_type type, std::vector<int> dims,
                                             std::vector<std::size_t> chunks, const char* longName,
                                             const char* units) {
         int var = -1;
-        if (!check(nc_def_var(id, name, type, static_cast<int>(dims.size()), dims.data(), &var))) return var;
-        if (!chunks.empty()) check(nc_def_var_chunking(id, var, NC_CHUNKED, chunks.data()));
+        if (!check(netcdf().def_var(id, name, type, static_cast<int>(dims.size()), dims.data(), &var))) return var;
+        if (!chunks.empty()) check(netcdf().def_var_chunking(id, var, NC_CHUNKED, chunks.data()));
         if (type == NC_FLOAT) {
-            check(nc_def_var_deflate(id, var, 1, 1, kDeflateLevel));
-            check(nc_def_var_fill(id, var, 0, &kMissing));
+            check(netcdf().def_var_deflate(id, var, 1, 1, kDeflateLevel));
+            check(netcdf().def_var_fill(id, var, 0, &kMissing));
         }
         text(var, "long_name", longName);
         if (units) text(var, "units", units);
@@ -115,10 +114,10 @@ void NetcdfRunFile::define(const OrvHistory3D& history, const RunDescription& ru
     text(NC_GLOBAL, "title", "microcosm run");
     text(NC_GLOBAL, "source", "microcosm " + run.version);
     text(NC_GLOBAL, "microcosm_version", run.version);
-    check(nc_put_att_int(id, NC_GLOBAL, "model_type", NC_INT, 1, &run.modelType));
+    check(netcdf().put_att_int(id, NC_GLOBAL, "model_type", NC_INT, 1, &run.modelType));
     if (run.seed) {
         const unsigned long long seed = *run.seed;
-        check(nc_put_att_ulonglong(id, NC_GLOBAL, "seed", NC_UINT64, 1, &seed));
+        check(netcdf().put_att_ulonglong(id, NC_GLOBAL, "seed", NC_UINT64, 1, &seed));
     }
     text(NC_GLOBAL, "overrides", joined(run.overrides));
     text(NC_GLOBAL, "script", run.script);
@@ -143,7 +142,7 @@ void NetcdfRunFile::define(const OrvHistory3D& history, const RunDescription& ru
         text(var, "axis", axes[a]);
         std::vector<int> numbers(sizes[a]);
         for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i + 1);
-        if (!numbers.empty()) check(nc_put_var_int(id, var, numbers.data()));
+        if (!numbers.empty()) check(netcdf().put_var_int(id, var, numbers.data()));
     }
     populationVar_ = variable("population", NC_INT, {populationDim}, {64}, "registry number", nullptr);
     populationNameVar_ = variable("population_name", NC_STRING, {populationDim}, {64}, "population label", nullptr);
@@ -156,7 +155,7 @@ void NetcdfRunFile::define(const OrvHistory3D& history, const RunDescription& ru
         std::vector<const char*> pointers;
         for (std::size_t s = 0; s < count; ++s) pointers.push_back(s < values.size() ? values[s].c_str() : "");
         const std::size_t start = 0;
-        if (count > 0) check(nc_put_vara_string(ncid_, var, &start, &count, pointers.data()));
+        if (count > 0) check(netcdf().put_vara_string(ncid_, var, &start, &count, pointers.data()));
     };
     names("ns_substrate", nsDim, sources.substrates.nsNames(), nsCount_);
     names("ss_substrate", ssDim, sources.substrates.ssNames(), ssCount_);
@@ -177,7 +176,7 @@ void NetcdfRunFile::define(const OrvHistory3D& history, const RunDescription& ru
                           "volume-weighted lattice mean of the specific substrate", "mol/l");
     eventStepVar_ = variable("event_step", NC_INT64, {eventDim}, {256}, "iteration of the event", nullptr);
     eventTextVar_ = variable("event_text", NC_STRING, {eventDim}, {256}, "event", nullptr);
-    check(nc_enddef(id));
+    check(netcdf().enddef(id));
 }
 
 void NetcdfRunFile::appendSwap(OrvHistory3D& history) {
@@ -189,13 +188,13 @@ void NetcdfRunFile::appendSwap(OrvHistory3D& history) {
         std::vector<long long> steps(held);
         for (std::size_t t = 0; t < held; ++t) steps[t] = history.firstHeldStep() + static_cast<long long>(t);
         const std::size_t start = stepsWritten_;
-        check(nc_put_vara_longlong(ncid_, stepVar_, &start, &held, steps.data()));
+        check(netcdf().put_vara_longlong(ncid_, stepVar_, &start, &held, steps.data()));
         writeCells(history, held, columns);
         writeLatticeTables(history, held, columns);
     }
     writeEvents(history);
     if (!failed_) stepsWritten_ += held;
-    check(nc_sync(ncid_));
+    check(netcdf().sync(ncid_));
 }
 
 void NetcdfRunFile::writeCells(OrvHistory3D& history, std::size_t held, std::size_t columns) {
@@ -242,7 +241,7 @@ void NetcdfRunFile::writeCells(OrvHistory3D& history, std::size_t held, std::siz
             });
             const std::size_t start[] = {stepsWritten_ + t, 0, 0, 0, 0};
             const std::size_t count[] = {1, columns, sizeZ_, sizeY_, sizeX_};
-            check(nc_put_vara_float(ncid_, sizeVar_, start, count, values_.data()));
+            check(netcdf().put_vara_float(ncid_, sizeVar_, start, count, values_.data()));
         }
     }
 
@@ -258,7 +257,7 @@ void NetcdfRunFile::writeCells(OrvHistory3D& history, std::size_t held, std::siz
             });
             const std::size_t start[] = {stepsWritten_ + t, 0, 0, 0, 0};
             const std::size_t count[] = {1, kinds, sizeZ_, sizeY_, sizeX_};
-            check(nc_put_vara_float(ncid_, var, start, count, values_.data()));
+            check(netcdf().put_vara_float(ncid_, var, start, count, values_.data()));
         }
     };
     substrates(nsVar_, nsCount_, [](const CellHistory& c, std::size_t t) { return c.nsConcentrations(t); });
@@ -276,7 +275,7 @@ void NetcdfRunFile::writeLatticeTables(const OrvHistory3D& history, std::size_t 
         }
         const std::size_t start[] = {stepsWritten_, 0};
         const std::size_t count[] = {held, columns};
-        check(nc_put_vara_float(ncid_, totalVar_, start, count, values_.data()));
+        check(netcdf().put_vara_float(ncid_, totalVar_, start, count, values_.data()));
     }
     latticeMeanConcentrations(history, nsMeans_, ssMeans_);
     const auto means = [&](int var, std::vector<float>& table, std::size_t kinds) {
@@ -284,7 +283,7 @@ void NetcdfRunFile::writeLatticeTables(const OrvHistory3D& history, std::size_t 
         for (float& value : table) value = asWrittenInText(value);
         const std::size_t start[] = {stepsWritten_, 0};
         const std::size_t count[] = {held, kinds};
-        check(nc_put_vara_float(ncid_, var, start, count, table.data()));
+        check(netcdf().put_vara_float(ncid_, var, start, count, table.data()));
     };
     means(nsMeanVar_, nsMeans_, nsCount_);
     means(ssMeanVar_, ssMeans_, ssCount_);
@@ -315,9 +314,9 @@ void NetcdfRunFile::writeRegistry(const OrvHistory3D& history, std::size_t colum
         codePointers[i] = codes[i].c_str();
     }
     const std::size_t start = 0;
-    check(nc_put_vara_int(ncid_, populationVar_, &start, &columns, numbers.data()));
-    check(nc_put_vara_string(ncid_, populationNameVar_, &start, &columns, labelPointers.data()));
-    check(nc_put_vara_string(ncid_, populationCodeVar_, &start, &columns, codePointers.data()));
+    check(netcdf().put_vara_int(ncid_, populationVar_, &start, &columns, numbers.data()));
+    check(netcdf().put_vara_string(ncid_, populationNameVar_, &start, &columns, labelPointers.data()));
+    check(netcdf().put_vara_string(ncid_, populationCodeVar_, &start, &columns, codePointers.data()));
     if (!failed_) populationsWritten_ = columns;
 }
 
@@ -337,8 +336,8 @@ void NetcdfRunFile::writeEvents(const OrvHistory3D& history) {
         texts[e] = bare[e].c_str();
     }
     const std::size_t start = eventsWritten_;
-    check(nc_put_vara_longlong(ncid_, eventStepVar_, &start, &count, steps.data()));
-    check(nc_put_vara_string(ncid_, eventTextVar_, &start, &count, texts.data()));
+    check(netcdf().put_vara_longlong(ncid_, eventStepVar_, &start, &count, steps.data()));
+    check(netcdf().put_vara_string(ncid_, eventTextVar_, &start, &count, texts.data()));
     if (!failed_) eventsWritten_ += count;
 }
 
@@ -369,14 +368,14 @@ int copyCut(int in, int out, const std::map<std::string, std::size_t>& kept) {
     };
     char name[NC_MAX_NAME + 1];
     int dimCount = 0, varCount = 0, attCount = 0, growingCount = 0;
-    if (failed(nc_inq(in, &dimCount, &varCount, &attCount, nullptr))) return status;
+    if (failed(netcdf().inq(in, &dimCount, &varCount, &attCount, nullptr))) return status;
     std::vector<int> growing(static_cast<std::size_t>(std::max(dimCount, 1)));
-    if (failed(nc_inq_unlimdims(in, &growingCount, growing.data()))) return status;
+    if (failed(netcdf().inq_unlimdims(in, &growingCount, growing.data()))) return status;
     growing.resize(static_cast<std::size_t>(growingCount));
 
     const auto copyAttributes = [&](int from, int to, int count) {
         for (int a = 0; a < count; ++a) {
-            if (failed(nc_inq_attname(in, from, a, name)) || failed(nc_copy_att(in, from, name, out, to)))
+            if (failed(netcdf().inq_attname(in, from, a, name)) || failed(netcdf().copy_att(in, from, name, out, to)))
                 return false;
         }
         return true;
@@ -388,7 +387,7 @@ int copyCut(int in, int out, const std::map<std::string, std::size_t>& kept) {
     std::vector<std::size_t> lengths(static_cast<std::size_t>(dimCount));
     for (int d = 0; d < dimCount; ++d) {
         std::size_t length = 0;
-        if (failed(nc_inq_dim(in, d, name, &length))) return status;
+        if (failed(netcdf().inq_dim(in, d, name, &length))) return status;
         const bool grows = std::find(growing.begin(), growing.end(), d) != growing.end();
         if (grows) {
             const auto found = kept.find(name);
@@ -396,27 +395,27 @@ int copyCut(int in, int out, const std::map<std::string, std::size_t>& kept) {
         }
         lengths[static_cast<std::size_t>(d)] = length;
         int id = -1;
-        if (failed(nc_def_dim(out, name, grows ? NC_UNLIMITED : length, &id))) return status;
+        if (failed(netcdf().def_dim(out, name, grows ? NC_UNLIMITED : length, &id))) return status;
     }
     for (int v = 0; v < varCount; ++v) {
         nc_type type = NC_NAT;
         int rank = 0, atts = 0, id = -1;
         int dims[NC_MAX_VAR_DIMS];
-        if (failed(nc_inq_var(in, v, name, &type, &rank, dims, &atts)) ||
-            failed(nc_def_var(out, name, type, rank, dims, &id)))
+        if (failed(netcdf().inq_var(in, v, name, &type, &rank, dims, &atts)) ||
+            failed(netcdf().def_var(out, name, type, rank, dims, &id)))
             return status;
         if (rank > 0) {
             int storage = 0;
             std::size_t chunks[NC_MAX_VAR_DIMS];
-            if (failed(nc_inq_var_chunking(in, v, &storage, chunks))) return status;
-            if (storage == NC_CHUNKED && failed(nc_def_var_chunking(out, id, NC_CHUNKED, chunks))) return status;
+            if (failed(netcdf().inq_var_chunking(in, v, &storage, chunks))) return status;
+            if (storage == NC_CHUNKED && failed(netcdf().def_var_chunking(out, id, NC_CHUNKED, chunks))) return status;
         }
         int shuffle = 0, deflate = 0, level = 0;
-        if (failed(nc_inq_var_deflate(in, v, &shuffle, &deflate, &level))) return status;
-        if ((shuffle || deflate) && failed(nc_def_var_deflate(out, id, shuffle, deflate, level))) return status;
+        if (failed(netcdf().inq_var_deflate(in, v, &shuffle, &deflate, &level))) return status;
+        if ((shuffle || deflate) && failed(netcdf().def_var_deflate(out, id, shuffle, deflate, level))) return status;
         if (!copyAttributes(v, id, atts)) return status;
     }
-    if (failed(nc_enddef(out))) return status;
+    if (failed(netcdf().enddef(out))) return status;
 
     // The values, a block of records at a time.
     constexpr std::size_t kValuesPerBlock = std::size_t{1} << 22;
@@ -426,7 +425,7 @@ int copyCut(int in, int out, const std::map<std::string, std::size_t>& kept) {
         nc_type type = NC_NAT;
         int rank = 0;
         int dims[NC_MAX_VAR_DIMS];
-        if (failed(nc_inq_var(in, v, nullptr, &type, &rank, dims, nullptr))) return status;
+        if (failed(netcdf().inq_var(in, v, nullptr, &type, &rank, dims, nullptr))) return status;
         std::vector<std::size_t> start(static_cast<std::size_t>(rank), 0), count(static_cast<std::size_t>(rank));
         std::size_t perRecord = 1;
         for (int d = 0; d < rank; ++d) {
@@ -436,7 +435,7 @@ int copyCut(int in, int out, const std::map<std::string, std::size_t>& kept) {
         const std::size_t records = rank > 0 ? count[0] : 1;
         if (perRecord == 0 || records == 0) continue;
         std::size_t typeSize = 0;
-        if (failed(nc_inq_type(in, type, nullptr, &typeSize))) return status;
+        if (failed(netcdf().inq_type(in, type, nullptr, &typeSize))) return status;
         const std::size_t block = std::max<std::size_t>(1, kValuesPerBlock / perRecord);
         for (std::size_t first = 0; first < records; first += block) {
             const std::size_t taken = std::min(block, records - first);
@@ -446,15 +445,15 @@ int copyCut(int in, int out, const std::map<std::string, std::size_t>& kept) {
             }
             if (type == NC_STRING) {
                 texts.assign(taken * perRecord, nullptr);
-                if (failed(nc_get_vara_string(in, v, start.data(), count.data(), texts.data()))) return status;
-                const int put = nc_put_vara_string(out, v, start.data(), count.data(),
+                if (failed(netcdf().get_vara_string(in, v, start.data(), count.data(), texts.data()))) return status;
+                const int put = netcdf().put_vara_string(out, v, start.data(), count.data(),
                                                    const_cast<const char**>(texts.data()));
-                nc_free_string(texts.size(), texts.data());
+                netcdf().free_string(texts.size(), texts.data());
                 if (failed(put)) return status;
             } else {
                 bytes.resize(taken * perRecord * typeSize);
-                if (failed(nc_get_vara(in, v, start.data(), count.data(), bytes.data())) ||
-                    failed(nc_put_vara(out, v, start.data(), count.data(), bytes.data())))
+                if (failed(netcdf().get_vara(in, v, start.data(), count.data(), bytes.data())) ||
+                    failed(netcdf().put_vara(out, v, start.data(), count.data(), bytes.data())))
                     return status;
             }
         }
@@ -466,37 +465,37 @@ int copyCut(int in, int out, const std::map<std::string, std::size_t>& kept) {
 
 std::optional<std::string> NetcdfRunFile::restoreRecorded() {
     // The file this writer made while the model was rebuilt is not the run's.
-    if (ncid_ >= 0) nc_close(ncid_);
+    if (ncid_ >= 0) netcdf().close(ncid_);
     ncid_ = -1;
     // A file that had failed stays failed, untouched, as it would have.
     if (failed_) return std::nullopt;
     const std::string temporary = path_ + ".tmp";
     int in = -1, out = -1;
-    int status = nc_open(path_.c_str(), NC_NOWRITE, &in);
+    int status = netcdf().open(path_.c_str(), NC_NOWRITE, &in);
     if (status == NC_NOERR) {
-        status = nc_create(temporary.c_str(), NC_NETCDF4 | NC_CLOBBER, &out);
+        status = netcdf().create(temporary.c_str(), NC_NETCDF4 | NC_CLOBBER, &out);
         if (status == NC_NOERR) {
             status = copyCut(in, out, {{"step", stepsWritten_},
                                        {"population", populationsWritten_},
                                        {"event", eventsWritten_}});
-            const int closed = nc_close(out);
+            const int closed = netcdf().close(out);
             if (status == NC_NOERR) status = closed;
         }
-        nc_close(in);
+        netcdf().close(in);
     }
     if (status != NC_NOERR) {
         std::remove(temporary.c_str());
-        return path_ + ": " + nc_strerror(status);
+        return path_ + ": " + netcdf().strerror(status);
     }
     if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
         const std::string reason = path_ + ": " + std::strerror(errno);
         std::remove(temporary.c_str());
         return reason;
     }
-    status = nc_open(path_.c_str(), NC_WRITE, &ncid_);
+    status = netcdf().open(path_.c_str(), NC_WRITE, &ncid_);
     if (status != NC_NOERR) {
         ncid_ = -1;
-        return path_ + ": " + nc_strerror(status);
+        return path_ + ": " + netcdf().strerror(status);
     }
     return std::nullopt;
 }
