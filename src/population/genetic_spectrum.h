@@ -28,7 +28,7 @@ public:
     static constexpr float DEFAULT_MIN_VALUE = 0.05f;
     static constexpr float DEFAULT_MAX_VALUE = 100.0f;
     static constexpr float DEFAULT_TOLERANCE = 0.01f;
-    static constexpr std::uint32_t INLINE_ALLELES = 4;
+    static constexpr std::uint32_t INLINE_ALLELES = 3;
 
     // Type code of production genes; their names carry a leading "P".
     static constexpr int PRODUCTION_TYPE = 2;

@@ -173,6 +173,52 @@ TEST(GeneticSpectrumVector, CopiesAreIndependent) {
     EXPECT_EQ(copy.getValuesCount(), 3);
 }
 
+TEST(GeneticSpectrumVector, CopiesMovesAndGrowthKeepTheAllelesOnEitherSideOfTheInlineRoom) {
+    // Genes of a few alleles keep them in the object, larger ones on the
+    // heap; every copy, move and assignment between the two must carry them.
+    const auto make = [](std::size_t count) {
+        Floats values, frequencies;
+        for (std::size_t k = 0; k < count; ++k) {
+            values.push_back(float(k + 1));
+            frequencies.push_back(1);
+        }
+        return spectrum(values, frequencies);
+    };
+    const auto expectCount = [](const GeneticSpectrumVector& gene, std::size_t count) {
+        ASSERT_EQ(gene.getValuesCount(), static_cast<int>(count));
+        for (std::size_t k = 0; k < count; ++k) {
+            EXPECT_EQ(gene.getValues()[k], float(k + 1)) << k;
+            EXPECT_FLOAT_EQ(gene.getFrequencies()[k], 1.0f / float(count)) << k;
+        }
+    };
+    const std::size_t limit = GeneticSpectrumVector::INLINE_ALLELES + 2;
+    for (std::size_t from = 0; from <= limit; ++from) {
+        SCOPED_TRACE(std::to_string(from) + " alleles");
+        const GeneticSpectrumVector source = make(from);
+        GeneticSpectrumVector copy(source);
+        expectCount(copy, from);
+        GeneticSpectrumVector moved(std::move(copy));
+        expectCount(moved, from);
+        for (std::size_t to = 0; to <= limit; ++to) {
+            SCOPED_TRACE("into a gene of " + std::to_string(to));
+            GeneticSpectrumVector assigned = make(to);
+            assigned = source;
+            expectCount(assigned, from);
+            GeneticSpectrumVector moveAssigned = make(to);
+            moveAssigned = make(from);
+            expectCount(moveAssigned, from);
+        }
+        expectCount(source, from);
+
+        // One more allele, past the inline room when there was just enough.
+        GeneticSpectrumVector added = source;
+        added.insertAllele(from, float(from + 1), 1);
+        ASSERT_EQ(added.getValuesCount(), static_cast<int>(from + 1));
+        EXPECT_EQ(added.getValues()[from], float(from + 1));
+        for (std::size_t k = 0; k < from; ++k) EXPECT_EQ(added.getValues()[k], float(k + 1));
+    }
+}
+
 TEST(GeneticSpectrumVector, ChangingTheDescriptionOfOneCopyLeavesTheOthers) {
     // Copies share what describes the gene; a change made through one of
     // them must not reach the gene it was copied from, nor a copy of that
