@@ -11,8 +11,8 @@ const std::vector<InfectedPolymorphPopulation*>& Infection::run(Community& commu
     const std::vector<PhagePolymorphPopulation*>& phages = community.getPhagePopulations();
     const Environment* environment = community.getEnvironment();
     // Only a cell with a volume holds encounters.
-    if (phages.empty() || environment == nullptr || !(environment->volume > 0)) return made_;
-    const double volume = environment->volume;
+    if (phages.empty() || environment == nullptr || !(environment->getVolume() > 0)) return made_;
+    const double volume = environment->getVolume();
 
     // Populations appended by this step (the new infected ones) are not hosts.
     const std::vector<PolymorphPopulation*>& populations = community.getPopulations();

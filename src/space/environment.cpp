@@ -39,9 +39,8 @@ void serve(std::span<const float> demand, const std::vector<float>& concentratio
 Environment::Environment(std::unique_ptr<Community> cellCommunity, const SubstratesSet& cellSubstrates,
                          float cellVolume)
     : community(std::move(cellCommunity)),
-      substrates(cellSubstrates), volume(cellVolume),
-      demand_(countOf(cellSubstrates.nsCount) + countOf(cellSubstrates.ssCount), 0.0f),
-      nsDemandCount_(static_cast<std::uint32_t>(countOf(cellSubstrates.nsCount))) {
+      substrates(cellSubstrates),
+      demand_(countOf(cellSubstrates.nsCount) + countOf(cellSubstrates.ssCount), 0.0f) {
     substrates.volume = cellVolume;
     community->setEnvironment(this);
 }
@@ -75,6 +74,7 @@ void Environment::uptake() {
     float scale = 1;
     if (!nsDemanded.empty()) {
         const float d0 = nsDemanded[0];
+        const float volume = getVolume();
         if (d0 > 0 && d0 >= volume - kNegligible) scale = volume / d0;
     }
 
@@ -146,8 +146,8 @@ void Environment::load(CheckpointReader& archive, const std::function<Environmen
     std::vector<float> ss;
     std::vector<float> ns;
     archive(substrates.nsConcentration, substrates.ssConcentration, buffers->ss, buffers->ns, ss, ns);
-    if (ns.size() > UINT32_MAX) throw cereal::Exception("a cell's demand list is too long");
-    nsDemandCount_ = static_cast<std::uint32_t>(ns.size());
+    if (ns.size() != countOf(substrates.nsCount) || ss.size() != countOf(substrates.ssCount))
+        throw cereal::Exception("a cell's demand lists do not fit its substrates");
     demand_ = std::move(ns);
     demand_.insert(demand_.end(), ss.begin(), ss.end());
     buffers_ = buffers->ss.empty() && buffers->ns.empty() ? nullptr : std::move(buffers);

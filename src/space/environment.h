@@ -59,7 +59,8 @@ public:
 
     SubstratesSet& getSubstrates() { return substrates; }
     const SubstratesSet& getSubstrates() const { return substrates; }
-    float getVolume() const { return volume; }
+    // The cell volume, which the substrate set holds.
+    float getVolume() const { return substrates.volume; }
     Community& getCommunity() { return *community; }
     const Community& getCommunity() const { return *community; }
 
@@ -72,17 +73,17 @@ public:
     SubstratesSet substrates;
     // One entry per nonspecific / specific substrate, summed over the
     // populations of the cell in the current step; zero between steps.
-    std::span<float> nsDemand() { return {demand_.data(), nsDemandCount_}; }
-    std::span<const float> nsDemand() const { return {demand_.data(), nsDemandCount_}; }
-    std::span<float> ssDemand() { return std::span<float>(demand_).subspan(nsDemandCount_); }
-    std::span<const float> ssDemand() const { return std::span<const float>(demand_).subspan(nsDemandCount_); }
-    float volume;
+    std::span<float> nsDemand() { return {demand_.data(), nsDemandCount()}; }
+    std::span<const float> nsDemand() const { return {demand_.data(), nsDemandCount()}; }
+    std::span<float> ssDemand() { return std::span<float>(demand_).subspan(nsDemandCount()); }
+    std::span<const float> ssDemand() const { return std::span<const float>(demand_).subspan(nsDemandCount()); }
 
 private:
     // Both demand lists in one, the nonspecific substrates' first: every
-    // cell holds them, and one list costs one allocation.
+    // cell holds them, and one list costs one allocation. Its parts are as
+    // long as the substrate counts say.
     std::vector<float> demand_;
-    std::uint32_t nsDemandCount_ = 0;
+    std::size_t nsDemandCount() const { return substrates.nsCount > 0 ? std::size_t(substrates.nsCount) : 0; }
 
     // Substrate index -> concentration held fixed. Few cells hold any, so
     // the maps are made with the first.

@@ -301,9 +301,9 @@ void SpectraBuffer::reset(int nsCount, int ssCount, int populationCount) {
     store_ = nullptr;
     release();
     outgoing_.assign(count, Leaving{});
-    // Most cells never move anything by value: the lists are made when
-    // first written and kept, emptied, from then on.
-    for (ValueAmounts& amounts : byValue_) amounts.clear();
+    // Made when first written and kept, emptied, from then on.
+    if (byValue_)
+        for (ValueAmounts& amounts : *byValue_) amounts.clear();
 }
 
 void SpectraBuffer::release() {
@@ -347,14 +347,19 @@ void SpectraBuffer::addIncomingRecord(int i, uint32_t genome, double amount, uin
 
 void SpectraBuffer::addIncomingByValue(int i, float value, double amount) {
     if (i < 0) return;
-    if (2 * static_cast<std::size_t>(i) >= byValue_.size()) byValue_.resize(2 * static_cast<std::size_t>(i) + 2);
-    byValue_[2 * static_cast<std::size_t>(i)].add(value, amount);
+    byValueAt(i, 0).add(value, amount);
 }
 
 void SpectraBuffer::addOutgoingByValue(int i, float value, double amount) {
     if (i < 0) return;
-    if (2 * static_cast<std::size_t>(i) >= byValue_.size()) byValue_.resize(2 * static_cast<std::size_t>(i) + 2);
-    byValue_[2 * static_cast<std::size_t>(i) + 1].add(value, amount);
+    byValueAt(i, 1).add(value, amount);
+}
+
+ValueAmounts& SpectraBuffer::byValueAt(int i, std::size_t side) {
+    if (!byValue_) byValue_ = std::make_unique<std::vector<ValueAmounts>>();
+    const std::size_t at = 2 * static_cast<std::size_t>(i);
+    if (at >= byValue_->size()) byValue_->resize(at + 2);
+    return (*byValue_)[at + side];
 }
 
 void SpectraBuffer::addPopulationSlot(uint32_t genome) {
@@ -413,5 +418,5 @@ const ValueAmounts& SpectraBuffer::byValue(int i, std::size_t side) const {
     static const ValueAmounts empty;
     if (i < 0) return empty;
     const std::size_t at = 2 * static_cast<std::size_t>(i) + side;
-    return at < byValue_.size() ? byValue_[at] : empty;
+    return byValue_ && at < byValue_->size() ? (*byValue_)[at] : empty;
 }

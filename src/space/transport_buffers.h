@@ -353,6 +353,9 @@ private:
         double motile = 0;
     };
     std::vector<Leaving> outgoing_;
-    // Per slot i: what entered at 2i, what left at 2i + 1.
-    std::vector<ValueAmounts> byValue_;
+    // Per slot i: what entered at 2i, what left at 2i + 1. Made when first
+    // written: most cells never move anything by value.
+    std::unique_ptr<std::vector<ValueAmounts>> byValue_;
+    // The list, room for slot i included.
+    ValueAmounts& byValueAt(int i, std::size_t side);
 };

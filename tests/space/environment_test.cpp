@@ -27,7 +27,7 @@ double molecules(float c, float v) { return double(v * c) * 6.02e23 * double(0.0
 TEST(Environment, DemandAddsUpPerSubstrateAndIgnoresEntriesBeyondTheCell) {
     Environment environment(defaults, SubstratesSet(2, {1, 2}, 1, {3}, 5), 0.25f);
     EXPECT_FLOAT_EQ(environment.substrates.volume, 0.25f);
-    EXPECT_FLOAT_EQ(environment.volume, 0.25f);
+    EXPECT_FLOAT_EQ(environment.getVolume(), 0.25f);
     using Floats = std::vector<float>;
     environment.addNSDemand(Floats{1, 2});
     environment.addNSDemand(Floats{0.5f, 0, 9});
@@ -170,6 +170,12 @@ TEST(Environment, CheckpointHoldsTheBuffersAsTwoMapsAndReadsThemBack) {
     loaded.applyBuffers();
     EXPECT_EQ(loaded.substrates.nsConcentration, (std::vector<float>{7, 0.5f}));
     EXPECT_EQ(loaded.substrates.ssConcentration, (std::vector<float>{4}));
+
+    // A cell of other substrate counts cannot take these demand lists.
+    Environment other(defaults, SubstratesSet(1, {9}, 1, {9}, 1), 1);
+    std::istringstream again(text);
+    cereal::BinaryInputArchive archive(again);
+    EXPECT_THROW(other.load(archive, [](int64_t) { return nullptr; }), cereal::Exception);
 }
 
 } // namespace

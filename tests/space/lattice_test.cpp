@@ -26,15 +26,15 @@ TEST(Lattice3D, NeighbourCountFollowsTheDimension) {
 TEST(Lattice3D, CellsAndNeighboursStopAtTheBorder) {
     Lattice3D lattice(2, 3, 1, 2, kSpectraModel);
     fill(lattice);
-    EXPECT_EQ(lattice.getCell(1, 2, 0)->volume, 12.0f);
+    EXPECT_EQ(lattice.getCell(1, 2, 0)->getVolume(), 12.0f);
     EXPECT_EQ(lattice.getCell(2, 0, 0), nullptr);
     EXPECT_EQ(lattice.getCell(0, 0, 1), nullptr);
 
     lattice.setCursor(0, 1, 0);
     EXPECT_EQ(lattice.cellXMinus(), nullptr);
-    EXPECT_EQ(lattice.cellXPlus()->volume, 11.0f);
-    EXPECT_EQ(lattice.cellYMinus()->volume, 0.0f);
-    EXPECT_EQ(lattice.cellYPlus()->volume, 2.0f);
+    EXPECT_EQ(lattice.cellXPlus()->getVolume(), 11.0f);
+    EXPECT_EQ(lattice.cellYMinus()->getVolume(), 0.0f);
+    EXPECT_EQ(lattice.cellYPlus()->getVolume(), 2.0f);
     EXPECT_EQ(lattice.cellZMinus(), nullptr);
     EXPECT_EQ(lattice.cellZPlus(), nullptr);
 }
