@@ -13,7 +13,7 @@ bool before(const GenomeIndex::Entry& entry, const GenomeID& id) { return entry.
 
 const std::vector<GenomeIndex::Entry>& GenomeIndex::entries() const {
     static const std::vector<Entry> none;
-    return entries_ ? *entries_ : none;
+    return entries_ ? entries_->list : none;
 }
 
 GenomeIndex::const_iterator GenomeIndex::find(const GenomeID& id) const {
@@ -31,19 +31,20 @@ int GenomeIndex::at(const GenomeID& id) const {
 void GenomeIndex::insert_or_assign(const GenomeID& id, int index) {
     // A list held by other copies stays as it is; this one gets its own,
     // one entry longer and no more.
-    std::shared_ptr<std::vector<Entry>> own;
-    if (entries_ && entries_.use_count() == 1) {
-        own = std::const_pointer_cast<std::vector<Entry>>(entries_);
+    boost::intrusive_ptr<Shared> own;
+    if (entries_ && entries_->use_count() == 1) {
+        own = entries_;
     } else {
-        own = std::make_shared<std::vector<Entry>>();
-        own->reserve(size() + 1);
-        own->assign(begin(), end());
+        own.reset(new Shared());
+        own->list.reserve(size() + 1);
+        own->list.assign(begin(), end());
     }
-    const auto found = std::lower_bound(own->begin(), own->end(), id, before);
-    if (found != own->end() && found->first == id) {
+    std::vector<Entry>& list = own->list;
+    const auto found = std::lower_bound(list.begin(), list.end(), id, before);
+    if (found != list.end() && found->first == id) {
         found->second = index;
     } else {
-        own->insert(found, Entry(id, index));
+        list.insert(found, Entry(id, index));
     }
     entries_ = std::move(own);
 }
@@ -56,15 +57,15 @@ void GenomeIndex::save(CheckpointWriter& archive) const {
 void GenomeIndex::load(CheckpointReader& archive) {
     cereal::size_type count = 0;
     archive(cereal::make_size_tag(count));
-    auto loaded = std::make_shared<std::vector<Entry>>();
-    loaded->reserve(count);
+    boost::intrusive_ptr<Shared> loaded(new Shared());
+    std::vector<Entry>& list = loaded->list;
+    list.reserve(count);
     for (cereal::size_type i = 0; i < count; ++i) {
         Entry entry;
         archive(entry.first, entry.second);
-        loaded->push_back(entry);
+        list.push_back(entry);
     }
     // A map was written in key order; a list from elsewhere is put in order.
-    std::sort(loaded->begin(), loaded->end(),
-              [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
     entries_ = std::move(loaded);
 }

@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include <boost/smart_ptr/intrusive_ptr.hpp>
+#include <boost/smart_ptr/intrusive_ref_counter.hpp>
+
 #include "core/checkpoint_archive.h"
 #include "population/genome_id.h"
 
@@ -44,5 +47,11 @@ public:
 private:
     const std::vector<Entry>& entries() const;
 
-    std::shared_ptr<const std::vector<Entry>> entries_;
+    // Shared between the copies of an index until one of them changes: every
+    // cell holds an index, most of them equal. Counted in the block itself,
+    // so that an index is one pointer.
+    struct Shared : boost::intrusive_ref_counter<Shared, boost::thread_safe_counter> {
+        std::vector<Entry> list;
+    };
+    boost::intrusive_ptr<Shared> entries_;
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/smart_ptr/intrusive_ref_counter.hpp>
+
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
 #include "microcosm/increaser.h"
@@ -32,7 +34,9 @@ class PolymorphPopulation;
 // allocate nothing. A processor that keeps nothing between growths (see
 // shareable()) can thus serve the populations of one kind in every cell at
 // once, on any number of threads.
-class GrowthProcessor {
+// Counted in the object itself: the populations that share one hold a
+// single pointer each.
+class GrowthProcessor : public boost::intrusive_ref_counter<GrowthProcessor, boost::thread_safe_counter> {
 public:
     // Creates the strategy from the trophic registry; an unknown name is
     // reported and leaves the processor without a strategy. The parameters

@@ -96,10 +96,10 @@ PolymorphPopulation::SpecificPull PolymorphPopulation::specificPullOf(const std:
     return SpecificPull::Attracts;
 }
 
-std::shared_ptr<const PolymorphPopulation::KindConstants>
+boost::intrusive_ptr<const PolymorphPopulation::KindConstants>
 PolymorphPopulation::makeKind(const ModelParameters& parameters, const PopulationTraits& traits,
                               const PopulationGenome& genome) {
-    auto kind = std::make_shared<KindConstants>();
+    boost::intrusive_ptr<KindConstants> kind(new KindConstants());
     kind->parameters = &parameters;
     kind->traits = traits;
     kind->specificPull = specificPullOf(traits.trophicStrategyName);
@@ -125,7 +125,7 @@ void PolymorphPopulation::save(CheckpointWriter& archive) const {
 void PolymorphPopulation::load(CheckpointReader& archive) {
     // A loaded population holds its constants alone; the file does not say
     // which populations shared them.
-    auto kind = std::make_shared<KindConstants>();
+    boost::intrusive_ptr<KindConstants> kind(new KindConstants());
     kind->parameters = kind_->parameters;
     std::string synthesisName;
     GenotypeList genotypes;
@@ -142,7 +142,7 @@ void PolymorphPopulation::load(CheckpointReader& archive) {
     if (growth) {
         std::string strategyName;
         archive(strategyName);
-        growthProcessor_ = std::make_unique<GrowthProcessor>(getParameters(), strategyName);
+        growthProcessor_.reset(new GrowthProcessor(getParameters(), strategyName));
         growthProcessor_->load(archive);
     }
     bool synthesis = false;
@@ -196,7 +196,7 @@ bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
 }
 
 void PolymorphPopulation::createGrowthProcessor() {
-    growthProcessor_ = std::make_unique<GrowthProcessor>(getParameters(), kind_->traits.trophicStrategyName);
+    growthProcessor_.reset(new GrowthProcessor(getParameters(), kind_->traits.trophicStrategyName));
 }
 
 void PolymorphPopulation::bindSynthesisStrategy() {
@@ -204,7 +204,7 @@ void PolymorphPopulation::bindSynthesisStrategy() {
 }
 
 void PolymorphPopulation::setGrowthProcessor(std::unique_ptr<GrowthProcessor> processor) {
-    growthProcessor_ = std::move(processor);
+    growthProcessor_.reset(processor.release());
 }
 
 std::vector<GeneticSpectrumVector> PolymorphPopulation::getProductionGenes() { return genome_.getProductionGenes(); }

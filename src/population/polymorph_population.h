@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <boost/smart_ptr/intrusive_ptr.hpp>
+#include <boost/smart_ptr/intrusive_ref_counter.hpp>
+
 #include "core/checkpoint_archive.h"
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
@@ -149,7 +152,9 @@ public:
     // trophic strategy. Every cell starts with copies of the registry's
     // populations, which hold one of these between them instead of the same
     // lists each.
-    struct KindConstants {
+    // Counted in the object itself, so that a population holds one pointer
+    // to them rather than two.
+    struct KindConstants : boost::intrusive_ref_counter<KindConstants, boost::thread_safe_counter> {
         const ModelParameters* parameters = nullptr;
         PopulationTraits traits;
         std::vector<int> sGeneNumbers;
@@ -219,10 +224,10 @@ private:
     bool released_ = false;
     bool grown_ = false;
     bool genesFitSubstrates_ = true;
-    static std::shared_ptr<const KindConstants> makeKind(const ModelParameters& parameters,
-                                                         const PopulationTraits& traits,
-                                                         const PopulationGenome& genome);
-    std::shared_ptr<const KindConstants> kind_;
+    static boost::intrusive_ptr<const KindConstants> makeKind(const ModelParameters& parameters,
+                                                              const PopulationTraits& traits,
+                                                              const PopulationGenome& genome);
+    boost::intrusive_ptr<const KindConstants> kind_;
     std::vector<double> nsTaken_;
     std::vector<double> ssTaken_;
     SubstrateAmounts amounts_;
@@ -231,7 +236,7 @@ private:
     // they keep no state of their own (built-in strategies in the spectra
     // model); every cell's copy of a registry population then uses the
     // registry's objects instead of making its own.
-    std::shared_ptr<GrowthProcessor> growthProcessor_;
+    boost::intrusive_ptr<GrowthProcessor> growthProcessor_;
     std::shared_ptr<SynthesisStrategy> synthesisStrategy_;
     // Null when no name was given; copies have none.
     std::unique_ptr<const std::string> synthesisStrategyName_;
@@ -243,7 +248,10 @@ private:
 // virtual call or a pointer would otherwise wait for them one by one.
 inline void prefetchPopulations(std::span<PolymorphPopulation* const> populations) {
     for (const PolymorphPopulation* population : populations) {
+        // The object need not start a cache line: its last byte may lie one
+        // line further than its size alone would say.
         const char* object = reinterpret_cast<const char*>(population);
         for (std::size_t line = 0; line < sizeof(PolymorphPopulation); line += 64) __builtin_prefetch(object + line);
+        __builtin_prefetch(object + sizeof(PolymorphPopulation) - 1);
     }
 }
