@@ -151,9 +151,8 @@ public:
     // N and S genes (empty without metabolic genes), and the pull of its
     // trophic strategy. Every cell starts with copies of the registry's
     // populations, which hold one of these between them instead of the same
-    // lists each.
-    // Counted in the object itself, so that a population holds one pointer
-    // to them rather than two.
+    // lists each. The holders are counted in the object itself, so that a
+    // population holds one pointer to it rather than two.
     struct KindConstants : boost::intrusive_ref_counter<KindConstants, boost::thread_safe_counter> {
         const ModelParameters* parameters = nullptr;
         PopulationTraits traits;
