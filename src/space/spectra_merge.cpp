@@ -1,6 +1,8 @@
 #include "space/spectra_merge.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <span>
 
 #include "space/transport_buffers.h"
@@ -43,11 +45,22 @@ void collectSources(const SpectraStore* store, std::span<const MigrantRecord> re
     for (std::size_t j = 1; j < own.size() && ownDistinct; ++j)
         ownDistinct = std::find(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(j), own[j]) ==
                       own.begin() + static_cast<std::ptrdiff_t>(j);
+    bool ownNumbers = true;
+    for (const float value : own) ownNumbers &= value == value;
+    // The arriving values are almost always a copy of the same list: the
+    // same bits are the same values, unless one is not a number. Other bits
+    // may still be equal values (0 and -0).
+    const auto sameValues = [&own, ownNumbers](std::span<const float> values) {
+        bool sameBits = true;
+        for (std::size_t j = 0; j < values.size(); ++j)
+            sameBits &= std::bit_cast<uint32_t>(values[j]) == std::bit_cast<uint32_t>(own[j]);
+        if (sameBits) return ownNumbers;
+        return std::equal(values.begin(), values.end(), own.begin());
+    };
     for (const MigrantRecord& record : records) {
         if (record.genome == SpectraStore::kNone || g >= store->genesCount(record.genome, type)) continue;
         const std::span<const float> values = store->values(record.genome, type, g);
-        const bool aligned = ownDistinct && values.size() == own.size() &&
-                             std::equal(values.begin(), values.end(), own.begin());
+        const bool aligned = ownDistinct && values.size() == own.size() && sameValues(values);
         sources.push_back({values, store->frequencies(record.genome, type, g), record.amount,
                            record.kind == MigrantRecord::CARRIED, aligned});
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,8 @@
 namespace {
 
 using Floats = std::vector<float>;
+
+const float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 // A genome whose only gene is one gene of the given type.
 std::shared_ptr<PopulationGenome> oneGene(int type, Floats values, Floats frequencies) {
@@ -59,6 +63,13 @@ TEST(SpectraMerge, FoldsArrivingOrganismsIntoTheSpectra) {
          {0.175f / 0.9f, 0.175f / 0.9f, 0.55f / 0.9f}},
         {"chemotaxis: swimmers with the gene's own values do not count",
          5, {1, 2}, {0.5f, 0.5f}, {{{1, 2}, {0.2f, 0.8f}, 100, 1}}, 0, {1, 2}, {0.5f, 0.5f}},
+        {"-0 is the value 0", 0, {0, 2}, {0.5f, 0.5f}, {{{-0.0f, 2}, {0.2f, 0.8f}, 100, 0}}, 0, {0, 2},
+         {0.35f, 0.65f}},
+        // Not a number equals no value, not even itself: it takes no share
+        // of the arriving one, whose copy of it joins nothing.
+        {"a value that is not a number pairs with nothing",
+         0, {1, kNotANumber}, {0.5f, 0.5f}, {{{1, kNotANumber}, {0.2f, 0.8f}, 100, 0}}, 0, {1, kNotANumber},
+         {0.35f / 0.6f, 0.25f / 0.6f}},
     };
     for (const Case& c : cases) {
         std::shared_ptr<PopulationGenome> genome = oneGene(c.type, c.values, c.frequencies);
@@ -75,7 +86,14 @@ TEST(SpectraMerge, FoldsArrivingOrganismsIntoTheSpectra) {
         SpectraMergeScratch scratch;
         mergeSpectra(*genome, buffer, 0, 100, after, scratch);
         const GeneticSpectrumVector& gene = genome->getGene(c.type, 0);
-        EXPECT_EQ(listOf(gene.getValues()), c.expectedValues) << c.what;
+        ASSERT_EQ(gene.getValues().size(), c.expectedValues.size()) << c.what;
+        for (std::size_t j = 0; j < c.expectedValues.size(); ++j) {
+            if (std::isnan(c.expectedValues[j])) {
+                EXPECT_TRUE(std::isnan(gene.getValues()[j])) << c.what << " " << j;
+            } else {
+                EXPECT_EQ(gene.getValues()[j], c.expectedValues[j]) << c.what << " " << j;
+            }
+        }
         ASSERT_EQ(gene.getFrequencies().size(), c.expectedFrequencies.size()) << c.what;
         for (std::size_t j = 0; j < c.expectedFrequencies.size(); ++j)
             EXPECT_NEAR(gene.getFrequencies()[j], c.expectedFrequencies[j], 1e-6) << c.what << " " << j;
