@@ -365,9 +365,9 @@ void PolymorphPopulation::shareConstantsOf(const PolymorphPopulation& model) {
     const KindConstants& own = *kind_;
     const KindConstants& theirs = *model.kind_;
     if (&own == &theirs) return;
+    // The pull follows from the trophic strategy's name, one of the traits.
     if (own.parameters != theirs.parameters || !sameTraits(own.traits, theirs.traits) ||
-        own.nGeneNumbers != theirs.nGeneNumbers || own.sGeneNumbers != theirs.sGeneNumbers ||
-        own.specificPull != theirs.specificPull)
+        own.nGeneNumbers != theirs.nGeneNumbers || own.sGeneNumbers != theirs.sGeneNumbers)
         return;
     kind_ = model.kind_;
     // Both processors were made from the same parameters and strategy name.
