@@ -27,8 +27,6 @@ double outflowTotal(float fx, float fy, float fz, int neighbourCount, double dif
     return double(flow) + neighbourCount * diffusion;
 }
 
-double scaleFor(double total) { return total <= 1 ? 1.0 : 1.0 / total; }
-
 } // namespace
 
 CellBuffer& Lattice3D::prepareBuffer(uint64_t flat) {
@@ -44,7 +42,7 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
     const double diffusion = parameters.diffusionRate;
     const double total =
         outflowTotal(parameters.flowX, parameters.flowY, parameters.flowZ, neighbourCount_, diffusion);
-    const double scale = scaleFor(total);
+    const double scale = outflowScale(total);
     const std::array<float, 3> flow{static_cast<float>(parameters.flowX * scale),
                                     static_cast<float>(parameters.flowY * scale),
                                     static_cast<float>(parameters.flowZ * scale)};
@@ -118,7 +116,7 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
                 takeAll();
             }
 #pragma omp for schedule(static)
-            for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
+            for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat), total, spectra);
             const auto thread = static_cast<std::size_t>(omp_get_thread_num());
             std::vector<MigrantRecord>* records = spectra ? &records_[thread]->list : nullptr;
 #pragma omp for schedule(static)
@@ -128,7 +126,7 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
     } else {
         for (int64_t flat = 0; flat < cells; ++flat) ready(static_cast<uint64_t>(flat));
         if (untaken.load(std::memory_order_relaxed)) takeAll();
-        for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat));
+        for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat), total, spectra);
         for (int64_t flat = 0; flat < cells; ++flat)
             gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, *substrateTransports_[0],
                        spectra ? &records_[0]->list : nullptr);
@@ -151,7 +149,7 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
     // that way.
     const auto moveOne = [&](uint64_t from, int i, CellBuffer& fromBuffer, int toward) {
         const double motility = transport_->motility(from, i);
-        const double populationScale = scaleFor(motility + total);
+        const double populationScale = outflowScale(motility + total);
         const std::array<float, 3> populationFlow{static_cast<float>(parameters.flowX * populationScale),
                                                   static_cast<float>(parameters.flowY * populationScale),
                                                   static_cast<float>(parameters.flowZ * populationScale)};
@@ -162,11 +160,12 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
         // No population joins a community between the preparation and here.
         const std::size_t populations = transport_->populationCount(from);
         if (toward != 0) {
-            // Spectra move towards a neighbour only when it draws them: the
-            // flat scores tell without a look at the population.
+            // Spectra move towards a neighbour only when some of their
+            // organisms reach it: the amounts worked out with the scores
+            // tell without a look at the population.
             const bool spectra = !model.movesGenotypes();
             for (const uint32_t i : transport_->motilePopulations(from)) {
-                if (spectra && !transport_->drawnToward(from, static_cast<int>(i), toward)) continue;
+                if (spectra && !transport_->sendsToward(from, static_cast<int>(i), toward)) continue;
                 moveOne(from, static_cast<int>(i), fromBuffer, toward);
             }
             return;

@@ -365,6 +365,7 @@ void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads)
     // its own share.
     const uint64_t populationCount = identityOffset_[cellCount];
     attractions_.resize(populationCount);
+    if (!genotypes) motileMoves_.resize(populationCount);
     motile_.resize(populationCount);
     motileCount_.resize(cellCount);
     storedAt_.resize(populationCount);
@@ -509,7 +510,7 @@ void OrganismTransport::storeSpectra(const Lattice3D& lattice, int threads) {
     }
 }
 
-void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
+void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat, double outflowTotal, bool spectra) {
     const Environment* cell = lattice.cellAt(flat);
     if (cell == nullptr) return;
     motileCount_[flat] = 0;
@@ -554,6 +555,33 @@ void OrganismTransport::scoreCell(const Lattice3D& lattice, uint64_t flat) {
             else
                 attraction.inside = static_cast<uint8_t>(attraction.inside & ~(1u << k));
         }
+        if (spectra) planMotileMoves(lattice, flat, static_cast<int>(i), outflowTotal);
+    }
+}
+
+void OrganismTransport::planMotileMoves(const Lattice3D& lattice, uint64_t flat, int i, double outflowTotal) {
+    const uint64_t at = identityOffset_[flat] + static_cast<uint64_t>(i);
+    const Attraction& attraction = attractions_[at];
+    std::array<double, 6>& moves = motileMoves_[at];
+    moves = {};
+    // The motility as the moves of the step scale it.
+    const double motility = kinds_[at]->traits.motility;
+    const double scaled = motility * outflowScale(motility + outflowTotal);
+    const MoverState& state = movers_[at];
+    const double size = state.size;
+    const double mobile = state.outflow;
+    const int neighbourCount = lattice.getNeighbourCount();
+    std::array<double, 7> weights{};
+    const double total = chemotaxisWeights(attraction.own(), attraction.neighbourScores(), neighbourCount, weights);
+    for (int k = 1; total > 0 && k <= neighbourCount; ++k) {
+        if (weights[k] <= 0) continue;
+        const double moving = weights[k] / total * scaled * size * mobile;
+        if (moving < 1) continue;
+        // Only to a neighbour that holds the population's kind and moves
+        // this step.
+        const int64_t to = lattice.neighbourOf(flat, k);
+        if (to < 0 || match(flat, i, k) < 0 || lattice.bufferAt(static_cast<uint64_t>(to)) == nullptr) continue;
+        moves[k - 1] = moving;
     }
 }
 
@@ -586,7 +614,7 @@ void OrganismTransport::moveAlongPaths(const Lattice3D& lattice, uint64_t flat, 
         if (mobile * size < 1) return;
         const Attraction& attraction = attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)];
         if (!attraction.scored) return;
-        mover.moveByMotility(attraction.own(), attraction.neighbourScores(), motilityOut);
+        mover.moveByMotility(attraction, motilityOut);
     };
     if (toward != 0) {
         motility();
@@ -666,57 +694,52 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
             const double arriving = from.size * diffusion * double(from.outflow);
             if (arriving >= 1) arrive(at, j, arriving);
         }
-        void moveByMotility(double own, const std::array<double, 7>& scores, double& out) {
-            // Organisms head only for neighbours that attract them more than
-            // their own cell.
-            if (toward_ != 0 && !(scores[toward_] > own)) return;
-            const int neighbourCount = lattice_.getNeighbourCount();
-            std::array<double, 7> weights{};
-            const double total = chemotaxisWeights(own, scores, neighbourCount, weights);
+        void moveByMotility(const Attraction&, double& out) {
+            // How many go where was worked out when the cell was scored.
+            const std::array<double, 6>& moves = transport_.motileMoves_[transport_.identityOffset_[flat_] +
+                                                                         static_cast<uint64_t>(i_)];
             // The chemotaxis alleles as the step's store holds them (the same
             // values, read from one list rather than through the population).
             std::span<const float> values;
             std::span<const float> frequencies;
-            bool trait = false;
-            if (const uint32_t stored = transport_.stored(flat_, i_); stored != SpectraStore::kNone) {
-                const SpectraStore& store = transport_.spectra_;
-                trait = store.genesCount(stored, kChemotaxisType) > 0;
-                if (trait) {
+            const auto readTrait = [&] {
+                if (const uint32_t stored = transport_.stored(flat_, i_); stored != SpectraStore::kNone) {
+                    const SpectraStore& store = transport_.spectra_;
+                    if (store.genesCount(stored, kChemotaxisType) == 0) return false;
                     values = store.values(stored, kChemotaxisType, 0);
                     frequencies = store.frequencies(stored, kChemotaxisType, 0);
+                    return true;
                 }
-            } else {
                 const PopulationGenome& genome =
                     lattice_.cellAt(flat_)->getCommunity().getPopulations()[static_cast<std::size_t>(i_)]->getGenome();
-                trait = genome.getGenesCount(kChemotaxisType) > 0;
-                if (trait) {
-                    values = genome.getGene(kChemotaxisType, 0).getValues();
-                    frequencies = genome.getGene(kChemotaxisType, 0).getFrequencies();
+                if (genome.getGenesCount(kChemotaxisType) == 0) return false;
+                values = genome.getGene(kChemotaxisType, 0).getValues();
+                frequencies = genome.getGene(kChemotaxisType, 0).getFrequencies();
+                return true;
+            };
+            if (toward_ == 0) {
+                for (const double moving : moves) {
+                    if (moving > 0) out += moving;
                 }
-            }
-            for (int k = 1; total > 0 && k <= neighbourCount; ++k) {
-                if (weights[k] <= 0) continue;
-                if (toward_ != 0 && k != toward_) continue;
-                const double moving = weights[k] / total * motility_ * size_ * mobile_;
-                if (moving < 1) continue;
-                const uint64_t at = static_cast<uint64_t>(lattice_.neighbourOf(flat_, k));
-                const int j = transport_.match(flat_, i_, k);
-                // Every buffer of the step is of this model's kind.
-                auto* target = static_cast<SpectraBuffer*>(lattice_.bufferAt(at));
-                if (j < 0 || target == nullptr) continue;
-                out += moving;
-                if (toward_ == 0) continue;
-                target->setStore(transport_.spectra_);
-                target->addIncomingRecord(j, transport_.stored(flat_, i_), moving, MigrantRecord::MOTILE);
-                // The movers carry the chemotaxis alleles of their population.
-                if (trait && transport_.readsMovesByValue(at, j)) {
+                if (out >= 1 && readTrait() && mergesChemotaxisByValue(values.size())) {
                     for (std::size_t v = 0; v < values.size(); ++v)
-                        target->addIncomingByValue(j, values[v], moving * frequencies[v]);
+                        buffer_.addOutgoingByValue(i_, values[v], out * frequencies[v]);
                 }
+                return;
             }
-            if (toward_ == 0 && out >= 1 && trait && mergesChemotaxisByValue(values.size())) {
+            const double moving = moves[toward_ - 1];
+            if (!(moving > 0)) return;
+            const uint64_t at = static_cast<uint64_t>(lattice_.neighbourOf(flat_, toward_));
+            const int j = transport_.match(flat_, i_, toward_);
+            // Every buffer of the step is of this model's kind.
+            auto* target = static_cast<SpectraBuffer*>(lattice_.bufferAt(at));
+            out += moving;
+            target->setStore(transport_.spectra_);
+            target->addIncomingRecord(j, transport_.stored(flat_, i_), moving, MigrantRecord::MOTILE);
+            // The movers carry the chemotaxis alleles of their population.
+            if (transport_.readsMovesByValue(at, j) && readTrait()) {
                 for (std::size_t v = 0; v < values.size(); ++v)
-                    buffer_.addOutgoingByValue(i_, values[v], out * frequencies[v]);
+                    target->addIncomingByValue(j, values[v], moving * frequencies[v]);
             }
         }
         void finish(double flowOut, double diffusionOut, double motilityOut) {
@@ -740,9 +763,9 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
         const double mobile_;
     };
 
-    // Motile organisms go to the neighbour in `toward` only when it attracts
-    // them more than their own cell: most visits of a neighbour end here.
-    if (toward != 0 && !drawnToward(flat, i, toward)) return;
+    // Motile organisms go to the neighbour in `toward` only when some reach
+    // it: most visits of a neighbour end here.
+    if (toward != 0 && !sendsToward(flat, i, toward)) return;
     SpectraMover mover(*this, lattice, flat, i, motility, buffer, toward);
     moveAlongPaths(lattice, flat, i, flow, diffusion, mover, toward);
 }
@@ -791,7 +814,9 @@ void OrganismTransport::moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, 
         void arriveByDiffusion(uint64_t at, int j, double diffusion) {
             receive(*lattice_.cellAt(at)->getCommunity().getPopulations()[j], at, j, diffusion);
         }
-        void moveByMotility(double own, const std::array<double, 7>& scores, double& out) {
+        void moveByMotility(const Attraction& attraction, double& out) {
+            const double own = attraction.own();
+            const std::array<double, 7> scores = attraction.neighbourScores();
             const int neighbourCount = lattice_.getNeighbourCount();
             std::array<double, 7> weights{};
             const std::vector<double>& nsTaken = population_.getNSTaken();

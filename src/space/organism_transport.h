@@ -24,6 +24,10 @@ class PolymorphPopulation;
 // from the population's parameters).
 double attractantScore(const PolymorphPopulation& population, const Environment& cell);
 
+// The factor that keeps what leaves a cell in one step within the cell's
+// content: 1 unless the shares leaving it add up to more than 1 (`total`).
+inline double outflowScale(double total) { return total <= 1 ? 1.0 : 1.0 / total; }
+
 // Organisms moving between neighbouring cells during a lattice step: carried
 // by the flow of the medium, by diffusion, and by motility towards more
 // attractive cells. Movements are written into the transport buffers of the
@@ -65,16 +69,20 @@ public:
     // they are once the step's buffers are prepared. Read by every move of
     // the step that follows; each cell writes only its own entries, so cells
     // may be scored on any thread, after the preparation and before moving.
-    void scoreCell(const Lattice3D& lattice, uint64_t flat);
+    // In the spectra model (`spectra`) it also works out, once for the step,
+    // the organisms each of them sends to every neighbour by motility, with
+    // its motility scaled as the moves scale it against `outflowTotal`, the
+    // lattice's unscaled share of a cell that leaves it per step.
+    void scoreCell(const Lattice3D& lattice, uint64_t flat, double outflowTotal, bool spectra);
     // Positions of the populations of cell `flat` that move by motility, in
     // community order; valid once the cell is scored.
     std::span<const uint32_t> motilePopulations(uint64_t flat) const;
-    // Whether the neighbour in `toward` attracts population i of cell
-    // `flat` more than its own cell (the population scored); only then do
-    // its motile organisms head there in the spectra model.
-    bool drawnToward(uint64_t flat, int i, int toward) const {
-        const Attraction& attraction = attractions_[identityOffset_[flat] + static_cast<uint64_t>(i)];
-        return attraction.scored && attraction.score(toward) > attraction.own();
+    // Whether motile organisms of population i of cell `flat` reach the
+    // neighbour in `toward` (spectra model, the cell scored): only then does
+    // a visit of that neighbour write anything for them.
+    bool sendsToward(uint64_t flat, int i, int toward) const {
+        const uint64_t at = identityOffset_[flat] + static_cast<uint64_t>(i);
+        return attractions_[at].scored && motileMoves_[at][toward - 1] > 0;
     }
 
     // The number of populations of cell `flat` as the step prepared them.
@@ -107,6 +115,9 @@ private:
     // first chemotaxis gene as the step found it; spectra model), so that
     // they are written only then.
     bool readsMovesByValue(uint64_t flat, int i) const;
+    // The organisms scored population i of cell `flat` sends to each
+    // neighbour by motility (spectra model), into motileMoves_.
+    void planMotileMoves(const Lattice3D& lattice, uint64_t flat, int i, double outflowTotal);
     // Copies the genomes of the populations that may move into the step's
     // store of spectra and records where each went.
     void storeSpectra(const Lattice3D& lattice, int threads);
@@ -177,6 +188,10 @@ private:
         }
     };
     UnfilledVector<Attraction> attractions_;
+    // Spectra model: the organisms a scored population sends by motility to
+    // each neighbour 1..6, 0 where none go (whole organisms move, so a
+    // nonzero amount is at least 1). Every visit of a neighbour reads them.
+    UnfilledVector<std::array<double, 6>> motileMoves_;
 
     UnfilledVector<Identity> identities_;
     // The populations themselves, as the communities listed them.
