@@ -82,7 +82,6 @@ int64_t Lattice3D::neighbourIndex(int direction) const {
 void Lattice3D::releaseStepStorage() {
     std::fill(buffers_.begin(), buffers_.end(), nullptr);
     for (std::unique_ptr<CellBuffer>& buffer : bufferStore_) buffer.reset();
-    records_.clear();
     mergeScratch_.clear();
     transport_ = std::make_unique<OrganismTransport>();
 }
@@ -91,7 +90,6 @@ void Lattice3D::reserveThreads(int threads) {
     const std::size_t count = static_cast<std::size_t>(threads < 1 ? 1 : threads);
     while (substrateTransports_.size() < count) substrateTransports_.push_back(std::make_unique<SubstrateTransport>());
     while (mergeScratch_.size() < count) mergeScratch_.push_back(std::make_unique<SpectraMergeScratch>());
-    while (records_.size() < count) records_.push_back(std::make_unique<ThreadRecords>());
 }
 
 CellBuffer* Lattice3D::getBuffer(uint64_t x, uint64_t y, uint64_t z) const {

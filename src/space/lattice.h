@@ -133,8 +133,10 @@ public:
     // them (after the buffered substrates and cycles of the step).
     const SubstrateSnapshot& substrates() const { return substrates_; }
 
-    // Computes the movements of one iteration into the transport buffers.
-    // Stops the run (ScriptStop) under a model type the lattice cannot move.
+    // Computes the movements of one iteration into the transport buffers;
+    // in the spectra model it prepares the organisms' moves, which the
+    // post-step makes cell by cell as it commits them. Stops the run
+    // (ScriptStop) under a model type the lattice cannot move.
     void latticeStep(const LatticeStepParameters& parameters);
 
     // The number of a cell in save() and load() (its flat index), -1 for none.
@@ -155,7 +157,7 @@ private:
     CellBuffer* neighbourBuffer(int direction) const;
     // The cell's buffer for this step, reusing last step's storage.
     CellBuffer& prepareBuffer(uint64_t flat);
-    void commitCell(Environment& cell, CellBuffer& buffer, SpectraMergeScratch& scratch);
+    void commitCell(uint64_t flat, Environment& cell, CellBuffer& buffer, SpectraMergeScratch& scratch);
 
     uint64_t nx_, ny_, nz_;
     int dimension_;
@@ -181,21 +183,29 @@ private:
     std::unique_ptr<OrganismTransport> transport_;
     // Reused by the post-step's spectra merges, one per thread.
     std::vector<std::unique_ptr<SpectraMergeScratch>> mergeScratch_;
-    // The records of arriving organisms (spectra model) that each thread's
-    // cells make in a lattice step, every cell's together; read by the
-    // post-step, kept from step to step. Each thread's list lies on cache
-    // lines of its own, as it grows with every record.
-    struct alignas(64) ThreadRecords {
-        std::vector<MigrantRecord> list;
-    };
-    std::vector<std::unique_ptr<ThreadRecords>> records_;
+    // The parameters of the last lattice step and the unscaled share of a
+    // cell that leaves it per step, with which the post-step moves spectra.
+    LatticeStepParameters stepParameters_;
+    double stepOutflowTotal_ = 0;
     // Grows the per-thread scratch lists to `threads` entries.
     void reserveThreads(int threads);
     // Everything that moves into cell `flat` during the lattice step, in the
-    // order a visit of the cells in flat order would write it.
-    // The records of organisms arriving in the cell go into `records` when
-    // it is given (spectra model).
+    // order a visit of the cells in flat order would write it; in the
+    // spectra model only the substrates.
     void gatherCell(uint64_t flat, const LatticeStepParameters& parameters, const std::array<float, 3>& flow,
-                    float scaledDiffusion, double total, SubstrateTransport& substrates,
-                    std::vector<MigrantRecord>* records);
+                    float scaledDiffusion, double total, SubstrateTransport& substrates);
+    // The organisms that leave and enter cell `flat` in the spectra model,
+    // moved by the post-step's commit of the cell, from the transport of
+    // the lattice step: what leaves and what moves by value into the
+    // cell's buffer, the records of what arrives appended to `records` in
+    // the order they came. Once per cell and step.
+    void moveOrganisms(uint64_t flat, std::vector<MigrantRecord>& records);
+    // The moves that concern cell `flat`, in the order the records of a cell
+    // come: the motile organisms of the neighbours before it, its own
+    // populations' moves (`between` runs just before them), those of the
+    // neighbours after it. The spectra model puts the records of what
+    // arrives into `arrivals` and writes only into `buffer`, the cell's own.
+    template <class Between>
+    void visitMoves(uint64_t flat, const LatticeStepParameters& parameters, double total, CellBuffer& buffer,
+                    std::vector<MigrantRecord>* arrivals, const Between& between);
 };

@@ -57,8 +57,9 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
     reserveThreads(threads);
     const bool spectra = !model.movesGenotypes();
     transport_->prepare(*this, !spectra, threads);
-    // The records of the last step were all read by its post-step.
-    for (const std::unique_ptr<ThreadRecords>& records : records_) records->list.clear();
+    // The post-step's commits move the spectra with these.
+    stepParameters_ = parameters;
+    stepOutflowTotal_ = total;
 
     // Each cell's buffer and substrates are made ready by the cell alone;
     // then every cell scores how its motile populations are drawn to its
@@ -116,32 +117,47 @@ void Lattice3D::latticeStep(const LatticeStepParameters& parameters) {
                 takeAll();
             }
 #pragma omp for schedule(static)
-            for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat), total, spectra);
-            const auto thread = static_cast<std::size_t>(omp_get_thread_num());
-            std::vector<MigrantRecord>* records = spectra ? &records_[thread]->list : nullptr;
+            for (int64_t flat = 0; flat < cells; ++flat)
+                transport_->scoreCell(*this, static_cast<uint64_t>(flat), total, spectra);
 #pragma omp for schedule(static)
             for (int64_t flat = 0; flat < cells; ++flat)
-                gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, substrates, records);
+                gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, substrates);
         }
     } else {
         for (int64_t flat = 0; flat < cells; ++flat) ready(static_cast<uint64_t>(flat));
         if (untaken.load(std::memory_order_relaxed)) takeAll();
-        for (int64_t flat = 0; flat < cells; ++flat) transport_->scoreCell(*this, static_cast<uint64_t>(flat), total, spectra);
         for (int64_t flat = 0; flat < cells; ++flat)
-            gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, *substrateTransports_[0],
-                       spectra ? &records_[0]->list : nullptr);
+            transport_->scoreCell(*this, static_cast<uint64_t>(flat), total, spectra);
+        for (int64_t flat = 0; flat < cells; ++flat)
+            gatherCell(static_cast<uint64_t>(flat), parameters, flow, scaledDiffusion, total, *substrateTransports_[0]);
     }
 }
 
 void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameters, const std::array<float, 3>& flow,
-                           float scaledDiffusion, double total, SubstrateTransport& substrates,
-                           std::vector<MigrantRecord>* records) {
+                           float scaledDiffusion, double total, SubstrateTransport& substrates) {
     Environment* cell = cells_[flat].get();
     CellBuffer* buffer = buffers_[flat];
     if (cell == nullptr || buffer == nullptr) return;
-    // Every record of this cell is made below, before any of the next cell
-    // on this thread: they lie together in the thread's list.
-    if (records != nullptr) static_cast<SpectraBuffer*>(buffer)->recordInto(*records);
+    const auto exchangeSubstrates = [&] {
+        substrates.compute(*this, flat, flow, scaledDiffusion, parameters.nsInflow, *buffer);
+    };
+    // Spectra move when the post-step commits their cell.
+    if (!populationModel_->movesGenotypes()) {
+        exchangeSubstrates();
+        return;
+    }
+    visitMoves(flat, parameters, total, *buffer, nullptr, exchangeSubstrates);
+}
+
+void Lattice3D::moveOrganisms(uint64_t flat, std::vector<MigrantRecord>& records) {
+    CellBuffer* buffer = buffers_[flat];
+    if (cells_[flat] == nullptr || buffer == nullptr) return;
+    visitMoves(flat, stepParameters_, stepOutflowTotal_, *buffer, &records, [] {});
+}
+
+template <class Between>
+void Lattice3D::visitMoves(uint64_t flat, const LatticeStepParameters& parameters, double total, CellBuffer& buffer,
+                           std::vector<MigrantRecord>* arrivals, const Between& between) {
     const PopulationModel& model = *populationModel_;
 
     // Population i of cell `from` moving with its own flow, diffusion and
@@ -154,7 +170,7 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
                                                   static_cast<float>(parameters.flowY * populationScale),
                                                   static_cast<float>(parameters.flowZ * populationScale)};
         model.movePopulation(*transport_, *this, from, i, populationFlow, parameters.diffusionRate * populationScale,
-                             motility * populationScale, fromBuffer, toward);
+                             motility * populationScale, fromBuffer, toward, arrivals);
     };
     const auto move = [&](uint64_t from, CellBuffer& fromBuffer, int toward) {
         // No population joins a community between the preparation and here.
@@ -173,15 +189,20 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
         for (std::size_t i = 0; i < populations; ++i) moveOne(from, static_cast<int>(i), fromBuffer, toward);
     };
     // Motile organisms of the neighbour in `direction` that head for this
-    // cell.
+    // cell. Spectra write only into the buffer of the cell being committed
+    // (the neighbour's may be gone by then); genotypes into the neighbour's.
     const auto motileFrom = [&](int direction) {
         const int toward = direction % 2 == 1 ? direction + 1 : direction - 1;
         if (toward > neighbourCount_) return;
         const int64_t at = neighbourOf(flat, direction);
         if (at < 0) return;
         const uint64_t from = static_cast<uint64_t>(at);
-        if (cells_[from] == nullptr || buffers_[from] == nullptr) return;
-        move(from, *buffers_[from], toward);
+        if (cells_[from] == nullptr) return;
+        if (!model.movesGenotypes()) {
+            move(from, buffer, toward);
+        } else if (buffers_[from] != nullptr) {
+            move(from, *buffers_[from], toward);
+        }
     };
 
     // Records of a cell come in the order of a visit of the cells in flat
@@ -189,18 +210,29 @@ void Lattice3D::gatherCell(uint64_t flat, const LatticeStepParameters& parameter
     // z-1), the cell's own exchanges, then those of the neighbours after it
     // (z+1, y+1, x+1). Merges add them up in that order.
     for (int direction : {1, 3, 5}) motileFrom(direction);
-    substrates.compute(*this, flat, flow, scaledDiffusion, parameters.nsInflow, *buffer);
-    move(flat, *buffer, 0);
+    between();
+    move(flat, buffer, 0);
     for (int direction : {6, 4, 2}) motileFrom(direction);
 }
 
-void Lattice3D::commitCell(Environment& cell, CellBuffer& buffer, SpectraMergeScratch& scratch) {
+void Lattice3D::commitCell(uint64_t flat, Environment& cell, CellBuffer& buffer, SpectraMergeScratch& scratch) {
     std::vector<float>& ns = cell.getSubstrates().nsConcentration;
     std::vector<float>& ss = cell.getSubstrates().ssConcentration;
     const std::span<const float> nsDelta = std::as_const(buffer).nsDelta();
     const std::span<const float> ssDelta = std::as_const(buffer).ssDelta();
     for (std::size_t k = 0; k < ns.size() && k < nsDelta.size(); ++k) ns[k] += nsDelta[k];
     for (std::size_t k = 0; k < ss.size() && k < ssDelta.size(); ++k) ss[k] += ssDelta[k];
+
+    // The cell's organisms move now: what leaves is written into its
+    // buffer and the records of what arrived, sorted by slot once for all
+    // its populations, go to the merges.
+    if (!populationModel_->movesGenotypes()) {
+        scratch.arrivals.clear();
+        moveOrganisms(flat, scratch.arrivals);
+        const auto& spectra = static_cast<const SpectraBuffer&>(buffer);
+        spectra.sortIncoming(scratch.arrivals, scratch.records, scratch.recordStarts);
+        scratch.recordsOf = &spectra;
+    }
 
     const std::vector<PolymorphPopulation*>& populations = cell.getCommunity().getPopulations();
     prefetchPopulations(populations);
@@ -231,7 +263,7 @@ void Lattice3D::postStep(CellRecorder& recorder, int threads) {
         Environment* cell = cells_[flat].get();
         if (cell == nullptr) return;
         if (CellBuffer* buffer = buffers_[flat]) {
-            commitCell(*cell, *buffer, scratch);
+            commitCell(flat, *cell, *buffer, scratch);
             buffer->release();
             buffers_[flat] = nullptr;
         }

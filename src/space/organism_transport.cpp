@@ -665,15 +665,17 @@ void OrganismTransport::moveAlongPaths(const Lattice3D& lattice, uint64_t flat, 
 }
 
 void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow,
-                                    double diffusion, double motility, SpectraBuffer& buffer, int toward) {
+                                    double diffusion, double motility, SpectraBuffer& buffer, int toward,
+                                    std::vector<MigrantRecord>* arrivals) {
     // Whole amounts of the population move; an arriving amount keeps the
     // genome its population had at this step.
     class SpectraMover {
     public:
         SpectraMover(const OrganismTransport& transport, const Lattice3D& lattice, uint64_t flat, int i,
-                     double motility, SpectraBuffer& buffer, int toward)
+                     double motility, SpectraBuffer& buffer, int toward, std::vector<MigrantRecord>* arrivals)
             : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer), toward_(toward),
-              flat_(flat), size_(transport.moverState(flat, i).size), mobile_(transport.moverState(flat, i).outflow) {
+              arrivals_(arrivals), flat_(flat), size_(transport.moverState(flat, i).size),
+              mobile_(transport.moverState(flat, i).outflow) {
             if (toward_ == 0) buffer_.setStore(transport_.spectra_);
         }
 
@@ -698,48 +700,29 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
             // How many go where was worked out when the cell was scored.
             const std::array<double, 6>& moves = transport_.motileMoves_[transport_.identityOffset_[flat_] +
                                                                          static_cast<uint64_t>(i_)];
-            // The chemotaxis alleles as the step's store holds them (the same
-            // values, read from one list rather than through the population).
-            std::span<const float> values;
-            std::span<const float> frequencies;
-            const auto readTrait = [&] {
-                if (const uint32_t stored = transport_.stored(flat_, i_); stored != SpectraStore::kNone) {
-                    const SpectraStore& store = transport_.spectra_;
-                    if (store.genesCount(stored, kChemotaxisType) == 0) return false;
-                    values = store.values(stored, kChemotaxisType, 0);
-                    frequencies = store.frequencies(stored, kChemotaxisType, 0);
-                    return true;
-                }
-                const PopulationGenome& genome =
-                    lattice_.cellAt(flat_)->getCommunity().getPopulations()[static_cast<std::size_t>(i_)]->getGenome();
-                if (genome.getGenesCount(kChemotaxisType) == 0) return false;
-                values = genome.getGene(kChemotaxisType, 0).getValues();
-                frequencies = genome.getGene(kChemotaxisType, 0).getFrequencies();
-                return true;
-            };
             if (toward_ == 0) {
                 for (const double moving : moves) {
                     if (moving > 0) out += moving;
                 }
-                if (out >= 1 && readTrait() && mergesChemotaxisByValue(values.size())) {
-                    for (std::size_t v = 0; v < values.size(); ++v)
-                        buffer_.addOutgoingByValue(i_, values[v], out * frequencies[v]);
+                if (out >= 1 && readTrait() && mergesChemotaxisByValue(values_.size())) {
+                    for (std::size_t v = 0; v < values_.size(); ++v)
+                        buffer_.addOutgoingByValue(i_, values_[v], out * frequencies_[v]);
                 }
                 return;
             }
+            // A visit toward a neighbour writes for that neighbour's commit:
+            // `buffer_` is then the neighbour's own.
             const double moving = moves[toward_ - 1];
             if (!(moving > 0)) return;
             const uint64_t at = static_cast<uint64_t>(lattice_.neighbourOf(flat_, toward_));
             const int j = transport_.match(flat_, i_, toward_);
-            // Every buffer of the step is of this model's kind.
-            auto* target = static_cast<SpectraBuffer*>(lattice_.bufferAt(at));
             out += moving;
-            target->setStore(transport_.spectra_);
-            target->addIncomingRecord(j, transport_.stored(flat_, i_), moving, MigrantRecord::MOTILE);
+            if (arrivals_ != nullptr)
+                appendRecord(*arrivals_, j, transport_.stored(flat_, i_), moving, MigrantRecord::MOTILE);
             // The movers carry the chemotaxis alleles of their population.
             if (transport_.readsMovesByValue(at, j) && readTrait()) {
-                for (std::size_t v = 0; v < values.size(); ++v)
-                    target->addIncomingByValue(j, values[v], moving * frequencies[v]);
+                for (std::size_t v = 0; v < values_.size(); ++v)
+                    buffer_.addIncomingByValue(j, values_[v], moving * frequencies_[v]);
             }
         }
         void finish(double flowOut, double diffusionOut, double motilityOut) {
@@ -749,7 +732,27 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
 
     private:
         void arrive(uint64_t at, int j, double amount) {
-            buffer_.addIncomingRecord(i_, transport_.stored(at, j), amount, MigrantRecord::CARRIED);
+            if (arrivals_ != nullptr)
+                appendRecord(*arrivals_, i_, transport_.stored(at, j), amount, MigrantRecord::CARRIED);
+        }
+        // The first chemotaxis gene of the moving population into values_
+        // and frequencies_, as the step's store holds it (the same values,
+        // read from one list rather than through the population); false
+        // without one.
+        bool readTrait() {
+            if (const uint32_t stored = transport_.stored(flat_, i_); stored != SpectraStore::kNone) {
+                const SpectraStore& store = transport_.spectra_;
+                if (store.genesCount(stored, kChemotaxisType) == 0) return false;
+                values_ = store.values(stored, kChemotaxisType, 0);
+                frequencies_ = store.frequencies(stored, kChemotaxisType, 0);
+                return true;
+            }
+            const PopulationGenome& genome =
+                lattice_.cellAt(flat_)->getCommunity().getPopulations()[static_cast<std::size_t>(i_)]->getGenome();
+            if (genome.getGenesCount(kChemotaxisType) == 0) return false;
+            values_ = genome.getGene(kChemotaxisType, 0).getValues();
+            frequencies_ = genome.getGene(kChemotaxisType, 0).getFrequencies();
+            return true;
         }
 
         const OrganismTransport& transport_;
@@ -758,6 +761,9 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
         const double motility_;
         SpectraBuffer& buffer_;
         const int toward_;
+        std::vector<MigrantRecord>* const arrivals_;
+        std::span<const float> values_;
+        std::span<const float> frequencies_;
         const uint64_t flat_;
         const double size_;
         const double mobile_;
@@ -766,7 +772,7 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
     // Motile organisms go to the neighbour in `toward` only when some reach
     // it: most visits of a neighbour end here.
     if (toward != 0 && !sendsToward(flat, i, toward)) return;
-    SpectraMover mover(*this, lattice, flat, i, motility, buffer, toward);
+    SpectraMover mover(*this, lattice, flat, i, motility, buffer, toward, arrivals);
     moveAlongPaths(lattice, flat, i, flow, diffusion, mover, toward);
 }
 

@@ -59,8 +59,15 @@ public:
     // population sends to that neighbour, into the neighbour's buffer, so
     // that every buffer is written by the visit of its own cell. Every buffer
     // of the lattice must be of the kind given here.
+    //
+    //
+    // In the spectra model the organisms of a cell move when the post-step
+    // commits it (Lattice3D::moveOrganisms): the records of what arrives
+    // go into `arrivals`, not into a buffer, and `buffer` is then always the
+    // committed cell's own, which a visit toward it from a neighbour writes
+    // as well.
     void moveSpectra(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow, double diffusion,
-                     double motility, SpectraBuffer& buffer, int toward);
+                     double motility, SpectraBuffer& buffer, int toward, std::vector<MigrantRecord>* arrivals);
     void moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow, double diffusion,
                        double motility, MonoPopBuffer& buffer, int toward);
 

@@ -48,9 +48,9 @@ public:
 
     void movePopulation(OrganismTransport& transport, Lattice3D& lattice, uint64_t flat, int i,
                         const std::array<float, 3>& flow, double diffusion, double motility, CellBuffer& buffer,
-                        int toward) const override {
+                        int toward, std::vector<MigrantRecord>* arrivals) const override {
         transport.moveSpectra(lattice, flat, i, flow, diffusion, motility, static_cast<SpectraBuffer&>(buffer),
-                              toward);
+                              toward, arrivals);
     }
 
     bool movesGenotypes() const override { return false; }
@@ -94,7 +94,7 @@ public:
 
     void movePopulation(OrganismTransport& transport, Lattice3D& lattice, uint64_t flat, int i,
                         const std::array<float, 3>& flow, double diffusion, double motility, CellBuffer& buffer,
-                        int toward) const override {
+                        int toward, std::vector<MigrantRecord>*) const override {
         transport.moveGenotypes(lattice, flat, i, flow, diffusion, motility, static_cast<MonoPopBuffer&>(buffer),
                                 toward);
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/model_parameters.h"
 
@@ -11,6 +12,7 @@ class Environment;
 class Lattice3D;
 class OrganismTransport;
 class PolymorphPopulation;
+struct MigrantRecord;
 struct SpectraMergeScratch;
 
 // A population of this many organisms or fewer does not survive transport.
@@ -39,10 +41,11 @@ public:
     // Moves population i of cell `flat` with the scaled flow, diffusion and
     // motility of this population; `buffer` is the cell's. With `toward` a
     // direction, only the motile organisms sent to that neighbour, written
-    // into the neighbour's buffer (see OrganismTransport).
+    // into the neighbour's buffer (see OrganismTransport). The spectra
+    // model writes the records of arrivals into `arrivals`.
     virtual void movePopulation(OrganismTransport& transport, Lattice3D& lattice, uint64_t flat, int i,
                                 const std::array<float, 3>& flow, double diffusion, double motility,
-                                CellBuffer& buffer, int toward) const = 0;
+                                CellBuffer& buffer, int toward, std::vector<MigrantRecord>* arrivals) const = 0;
 
     // Whether movers are recorded by genotype (else by population genome).
     virtual bool movesGenotypes() const = 0;

@@ -47,6 +47,8 @@ struct SpectraMergeScratch {
     // clears once it is done.
     std::vector<MigrantRecord> records;
     std::vector<uint32_t> recordStarts;
+    // The same records as the cell's commit makes them, before sorting.
+    std::vector<MigrantRecord> arrivals;
     const SpectraBuffer* recordsOf = nullptr;
 };
 

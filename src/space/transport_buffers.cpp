@@ -307,42 +307,22 @@ void SpectraBuffer::reset(int nsCount, int ssCount, int populationCount) {
 }
 
 void SpectraBuffer::release() {
-    if (ownRecords_) ownRecords_->clear();
-    records_ = ownRecords_.get();
-    first_ = last_ = 0;
+    if (records_) records_->clear();
 }
 
-void SpectraBuffer::recordInto(std::vector<MigrantRecord>& records) {
-    records_ = &records;
-    first_ = last_ = records.size();
-}
-
-void SpectraBuffer::addIncomingRecord(int i, uint32_t genome, double amount, uint8_t kind) {
-    if (i < 0 || static_cast<uint32_t>(i) > MigrantRecord::kMaxSlot) return;
-    if (records_ == nullptr) {
-        ownRecords_ = std::make_unique<std::vector<MigrantRecord>>();
-        records_ = ownRecords_.get();
-    }
-    // Records of another cell made since this one's last would end up among
-    // them: the list is taken up afresh from its end, with what this cell
-    // held so far copied there.
-    if (records_->size() != last_) {
-        const std::size_t count = last_ - first_;
-        const std::size_t from = first_;
-        first_ = records_->size();
-        for (std::size_t k = 0; k < count; ++k) {
-            const MigrantRecord held = (*records_)[from + k];
-            records_->push_back(held);
-        }
-        last_ = records_->size();
-    }
+void appendRecord(std::vector<MigrantRecord>& records, int slot, uint32_t genome, double amount, uint8_t kind) {
+    if (slot < 0 || static_cast<uint32_t>(slot) > MigrantRecord::kMaxSlot) return;
     MigrantRecord record;
     record.amount = amount;
     record.genome = genome;
     record.kind = kind;
-    record.slot = static_cast<uint32_t>(i);
-    records_->push_back(record);
-    last_ = records_->size();
+    record.slot = static_cast<uint32_t>(slot);
+    records.push_back(record);
+}
+
+void SpectraBuffer::addIncomingRecord(int i, uint32_t genome, double amount, uint8_t kind) {
+    if (!records_) records_ = std::make_unique<std::vector<MigrantRecord>>();
+    appendRecord(*records_, i, genome, amount, kind);
 }
 
 void SpectraBuffer::addIncomingByValue(int i, float value, double amount) {
@@ -388,7 +368,11 @@ void SpectraBuffer::setChemotaxisOutgoing(int i, double amount) {
 }
 
 void SpectraBuffer::sortIncoming(std::vector<MigrantRecord>& sorted, std::vector<uint32_t>& starts) const {
-    const std::span<const MigrantRecord> all = records();
+    sortIncoming(records(), sorted, starts);
+}
+
+void SpectraBuffer::sortIncoming(std::span<const MigrantRecord> all, std::vector<MigrantRecord>& sorted,
+                                 std::vector<uint32_t>& starts) const {
     std::size_t slots = outgoing_.size();
     for (const MigrantRecord& record : all) slots = std::max<std::size_t>(slots, record.slot + 1u);
     starts.assign(slots + 1, 0);

@@ -149,6 +149,10 @@ struct MigrantRecord {
     uint32_t slot : 24 = 0;
 };
 
+// Appends the record of `amount` organisms entering slot `slot` with the
+// genome at `genome`; a slot beyond kMaxSlot (or below 0) is not recorded.
+void appendRecord(std::vector<MigrantRecord>& records, int slot, uint32_t genome, double amount, uint8_t kind);
+
 // Everything that moves into or out of one cell during a lattice step; the
 // post-step commits it. Slots of populations are indexed by the population's
 // position in the cell's community.
@@ -300,12 +304,9 @@ public:
     void setStore(const SpectraStore& store) { store_ = &store; }
     const SpectraStore* store() const { return store_; }
 
-    // Records go into the buffer's own list unless `records` is given: the
-    // records made by one thread during a lattice step, where the records of
-    // one cell lie together as long as that thread makes them in one go.
-    // The list must outlive the buffer's use of them; reset and release
-    // return the buffer to its own list.
-    void recordInto(std::vector<MigrantRecord>& records);
+    // Records of organisms that entered slot i, kept in the buffer. The
+    // lattice's cells keep none: the commit of each cell makes its records
+    // in a list of its own and sorts them with sortIncoming.
     void addIncomingRecord(int i, uint32_t genome, double amount, uint8_t kind);
     void addIncomingByValue(int i, float value, double amount);
     void addOutgoingByValue(int i, float value, double amount);
@@ -325,13 +326,16 @@ public:
     // Every slot's records, slot after slot, each slot's in the order they
     // came; those of slot i from starts[i] to starts[i + 1].
     void sortIncoming(std::vector<MigrantRecord>& sorted, std::vector<uint32_t>& starts) const;
+    // The same for the records `all` of this cell, made elsewhere.
+    void sortIncoming(std::span<const MigrantRecord> all, std::vector<MigrantRecord>& sorted,
+                      std::vector<uint32_t>& starts) const;
     const ValueAmounts& getIncomingByValue(int i) const;
     const ValueAmounts& getOutgoingByValue(int i) const;
 
 private:
     std::span<const MigrantRecord> records() const {
-        if (records_ == nullptr) return {};
-        return {records_->data() + first_, last_ - first_};
+        if (!records_) return {};
+        return *records_;
     }
     // What entered (side 0) or left (side 1) slot i by value.
     const ValueAmounts& byValue(int i, std::size_t side) const;
@@ -340,12 +344,8 @@ private:
     // holds as few lists as it can: what it keeps per slot lies in one list
     // of each kind.
     const SpectraStore* store_ = nullptr;
-    // The records of this cell are those of *records_ from first_ to last_;
-    // its own list is made only when no other is given.
-    std::unique_ptr<std::vector<MigrantRecord>> ownRecords_;
-    std::vector<MigrantRecord>* records_ = nullptr;
-    std::size_t first_ = 0;
-    std::size_t last_ = 0;
+    // Made at the first record added by hand.
+    std::unique_ptr<std::vector<MigrantRecord>> records_;
     // Organisms that left each population, all of them and those that left
     // by motility.
     struct Leaving {

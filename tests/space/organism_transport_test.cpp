@@ -54,20 +54,12 @@ TEST(OrganismTransport, FlowMovesTheMobileShareDownstreamButNeverLessThanOneOrga
         addPopulation(*lattice, 0, 0, 0, genome, movingTraits(c.kFlow, 0), c.size);
         LatticeStepParameters parameters;
         parameters.flowX = 0.5f;
-        lattice->latticeStep(parameters);
-        auto* first = dynamic_cast<SpectraBuffer*>(lattice->getBuffer(0, 0, 0));
-        auto* second = dynamic_cast<SpectraBuffer*>(lattice->getBuffer(1, 0, 0));
-        ASSERT_TRUE(first && second);
-        EXPECT_DOUBLE_EQ(first->getOutgoing(0), c.leaving) << c.size;
-        EXPECT_TRUE(first->getIncoming(0).empty()); // nothing flows in from outside the lattice
-        double arriving = 0;
-        for (const MigrantRecord& record : second->getIncoming(0)) {
-            EXPECT_EQ(record.kind, MigrantRecord::CARRIED);
-            arriving += record.amount;
-        }
-        EXPECT_DOUBLE_EQ(arriving, c.leaving) << c.size;
-        CountingRecorder recorder;
-        lattice->postStep(recorder);
+        step(*lattice, parameters);
+        // Nothing flows in from outside the lattice; what arrives survives
+        // (more than 10 organisms) or no organism moved.
+        EXPECT_DOUBLE_EQ(sizeIn(*lattice, 0, 0, 0, genome), c.size - c.leaving) << c.size;
+        EXPECT_DOUBLE_EQ(sizeIn(*lattice, 1, 0, 0, genome), c.leaving) << c.size;
+        EXPECT_EQ(sizeIn(*lattice, 2, 0, 0, genome), 0) << c.size;
     }
 }
 

@@ -110,48 +110,42 @@ TEST(SpectraMerge, WeightedValuesGoInOrder) {
     EXPECT_EQ(listOf(gene.getFrequencies()), (Floats{0.2f, 0.5f, 0.1f, 0.75f, 0.3f}));
 }
 
-TEST(SpectraMerge, BuffersSharingOneListOfRecordsEachReadTheirOwnInOrder) {
-    // Two cells recording into one thread's list, first one after the other,
-    // then taking turns: each reads its own records, slot by slot, in the
-    // order they came, and a reset one reads none.
+TEST(SpectraMerge, RecordsAreSortedBySlotInTheOrderTheyCame) {
+    // The records a cell's commit makes, slots taking turns; a slot below 0
+    // or beyond the largest is not recorded.
     std::vector<MigrantRecord> records;
-    SpectraBuffer first(1, 1, 2);
-    SpectraBuffer second(1, 1, 2);
-    first.recordInto(records);
-    first.addIncomingRecord(0, 7, 1, MigrantRecord::CARRIED);
-    first.addIncomingRecord(1, 7, 2, MigrantRecord::MOTILE);
-    second.recordInto(records);
-    second.addIncomingRecord(1, 8, 3, MigrantRecord::CARRIED);
-    first.addIncomingRecord(0, 9, 4, MigrantRecord::CARRIED);
-    second.addIncomingRecord(1, 8, 5, MigrantRecord::CARRIED);
-    first.addIncomingRecord(1, 9, 6, MigrantRecord::CARRIED);
+    appendRecord(records, 0, 7, 1, MigrantRecord::CARRIED);
+    appendRecord(records, 1, 7, 2, MigrantRecord::MOTILE);
+    appendRecord(records, -1, 7, 9, MigrantRecord::CARRIED);
+    appendRecord(records, 0, 9, 4, MigrantRecord::CARRIED);
+    appendRecord(records, static_cast<int>(MigrantRecord::kMaxSlot) + 1, 7, 9, MigrantRecord::CARRIED);
+    appendRecord(records, 1, 9, 6, MigrantRecord::CARRIED);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1].kind, MigrantRecord::MOTILE);
+    EXPECT_EQ(records[2].genome, 9u);
 
-    const auto amounts = [](const SpectraBuffer& buffer, int slot) {
+    const auto amounts = [](const std::vector<MigrantRecord>& list) {
         std::vector<double> seen;
-        for (const MigrantRecord& record : buffer.getIncoming(slot)) seen.push_back(record.amount);
+        for (const MigrantRecord& record : list) seen.push_back(record.amount);
         return seen;
     };
-    EXPECT_EQ(amounts(first, 0), (std::vector<double>{1, 4}));
-    EXPECT_EQ(amounts(first, 1), (std::vector<double>{2, 6}));
-    EXPECT_TRUE(second.getIncoming(0).empty());
-    EXPECT_EQ(amounts(second, 1), (std::vector<double>{3, 5}));
-    EXPECT_EQ(second.getIncoming(1).begin()->genome, 8u);
-
-    // Sorted by slot for a commit, in the same orders.
+    SpectraBuffer buffer(1, 1, 3);
     std::vector<MigrantRecord> sorted;
     std::vector<uint32_t> starts;
-    first.sortIncoming(sorted, starts);
-    std::vector<double> bySlot;
-    for (const MigrantRecord& record : sorted) bySlot.push_back(record.amount);
-    EXPECT_EQ(bySlot, (std::vector<double>{1, 4, 2, 6}));
-    EXPECT_EQ(starts, (std::vector<uint32_t>{0, 2, 4}));
+    buffer.sortIncoming(records, sorted, starts);
+    EXPECT_EQ(amounts(sorted), (std::vector<double>{1, 4, 2, 6}));
+    EXPECT_EQ(starts, (std::vector<uint32_t>{0, 2, 4, 4}));
 
-    second.reset(1, 1, 2);
-    EXPECT_TRUE(second.getIncoming(1).empty());
-    second.sortIncoming(sorted, starts);
+    // A buffer filled by hand sorts its own the same way; reset, it holds none.
+    for (const MigrantRecord& record : records)
+        buffer.addIncomingRecord(static_cast<int>(record.slot), record.genome, record.amount, record.kind);
+    EXPECT_EQ(amounts(buffer.getIncoming(1)), (std::vector<double>{2, 6}));
+    buffer.sortIncoming(sorted, starts);
+    EXPECT_EQ(amounts(sorted), (std::vector<double>{1, 4, 2, 6}));
+    buffer.reset(1, 1, 2);
+    buffer.sortIncoming(sorted, starts);
     EXPECT_TRUE(sorted.empty());
     EXPECT_EQ(starts, (std::vector<uint32_t>{0, 0, 0}));
-    EXPECT_EQ(amounts(first, 1), (std::vector<double>{2, 6}));
 }
 
 TEST(SpectraMerge, BuffersReadEmptyBeyondTheirSlotsAndStartAfreshWhenReused) {
