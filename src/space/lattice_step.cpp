@@ -223,6 +223,10 @@ void Lattice3D::commitCell(uint64_t flat, Environment& cell, CellBuffer& buffer,
     for (std::size_t k = 0; k < ns.size() && k < nsDelta.size(); ++k) ns[k] += nsDelta[k];
     for (std::size_t k = 0; k < ss.size() && k < ssDelta.size(); ++k) ss[k] += ssDelta[k];
 
+    // The populations are fetched while the organisms move.
+    const std::vector<PolymorphPopulation*>& populations = cell.getCommunity().getPopulations();
+    prefetchPopulations(populations);
+
     // The cell's organisms move now: what leaves is written into its
     // buffer and the records of what arrived, sorted by slot once for all
     // its populations, go to the merges.
@@ -234,8 +238,6 @@ void Lattice3D::commitCell(uint64_t flat, Environment& cell, CellBuffer& buffer,
         scratch.recordsOf = &spectra;
     }
 
-    const std::vector<PolymorphPopulation*>& populations = cell.getCommunity().getPopulations();
-    prefetchPopulations(populations);
     for (std::size_t index = 0; index < populations.size(); ++index) {
         PolymorphPopulation& population = *populations[index];
         const double size =
