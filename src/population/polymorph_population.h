@@ -75,6 +75,12 @@ public:
     std::vector<double>& getNSTaken() override { return nsTaken_; }
     const std::vector<double>& getSSTaken() const { return ssTaken_; }
     const std::vector<double>& getNSTaken() const { return nsTaken_; }
+    // Asks for the lists of what the population took up, which lie apart
+    // from the object; the object itself should be at hand.
+    void prefetchTaken() const {
+        __builtin_prefetch(nsTaken_.data());
+        __builtin_prefetch(ssTaken_.data());
+    }
     double getProductionRate() override { return kind_->traits.productionRate; }
     double getSize() override { return size_; }
     double getSize() const { return size_; }

@@ -237,6 +237,8 @@ void Lattice3D::commitCell(uint64_t flat, Environment& cell, CellBuffer& buffer,
         spectra.sortIncoming(scratch.arrivals, scratch.records, scratch.recordStarts);
         scratch.recordsOf = &spectra;
     }
+    // Read at the end of each population's commit.
+    for (const PolymorphPopulation* population : populations) population->prefetchTaken();
 
     for (std::size_t index = 0; index < populations.size(); ++index) {
         PolymorphPopulation& population = *populations[index];
