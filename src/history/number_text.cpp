@@ -122,13 +122,18 @@ char* writeGeneral(char* at, bool negative, uint64_t digits, int exponent, int p
 } // namespace
 
 void appendNumber(std::string& out, double value, int precision) {
+    // Most sizes in a table are those of populations that are not there.
+    if (value == 0) {
+        out += std::signbit(value) ? "-0" : "0";
+        return;
+    }
     char buffer[64];
     char* end = nullptr;
     // Tables hold millions of numbers, and the exact conversion with a
     // precision costs several times the quick way that settles almost all.
     uint64_t digits = 0;
     int exponent = 0;
-    if (precision >= 1 && precision <= kQuickPrecision && value != 0 &&
+    if (precision >= 1 && precision <= kQuickPrecision &&
         roundQuickly(std::fabs(value), precision, digits, exponent)) {
         end = writeGeneral(buffer, std::signbit(value), digits, exponent, precision);
     } else {
