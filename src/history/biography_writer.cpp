@@ -82,7 +82,7 @@ void appendSteps(const OrvHistory3D& history, const std::string& path, StepLines
         for (std::size_t cellIndex = begin; cellIndex < end; ++cellIndex) {
             uint64_t x, y, z;
             history.cellPosition(cellIndex, x, y, z);
-            const CellHistory& series = history.cellHistory(x, y, z);
+            CellHistory::Cursor series(history.cellHistory(x, y, z));
             for (std::size_t t = 0; t < held; ++t) {
                 field(lines[t], series, cellIndex, t);
                 lines[t] += '\t';
@@ -113,7 +113,7 @@ template <class Concentrations>
 void appendSubstrate(const OrvHistory3D& history, const std::string& name, std::size_t s, StepLines& text,
                      Concentrations concentrations) {
     appendSteps(history, biographyPath(name), text,
-                [s, &concentrations](std::string& out, const CellHistory& series, std::size_t, std::size_t t) {
+                [s, &concentrations](std::string& out, CellHistory::Cursor& series, std::size_t, std::size_t t) {
                     const std::span<const float> values =
                         t < series.heldSteps() ? concentrations(series, t) : std::span<const float>();
                     if (s < values.size())
@@ -159,8 +159,8 @@ void printForEachSubstrateAndPopulationStatistics(const OrvHistory3D& history) {
     // line appended per step.
     const HistorySources& sources = history.sources();
     StepLines text;
-    const auto ns = [](const CellHistory& c, std::size_t t) { return c.nsConcentrations(t); };
-    const auto ss = [](const CellHistory& c, std::size_t t) { return c.ssConcentrations(t); };
+    const auto ns = [](CellHistory::Cursor& c, std::size_t t) { return c.nsConcentrations(t); };
+    const auto ss = [](CellHistory::Cursor& c, std::size_t t) { return c.ssConcentrations(t); };
     for (std::size_t s = 0; s < sources.substrates.nsNames().size(); ++s)
         appendSubstrate(history, sources.substrates.nsNames()[s], s, text, ns);
     for (std::size_t s = 0; s < sources.substrates.ssNames().size(); ++s)
@@ -192,7 +192,7 @@ void printForEachSubstrateAndPopulationStatistics(const OrvHistory3D& history) {
             for (std::size_t c = 0; c < cellCount; ++c) lookUp(c);
         }
         appendSteps(history, populationBiographyPath(history, i), text,
-                    [&positionInCell](std::string& out, const CellHistory& series, std::size_t cellIndex,
+                    [&positionInCell](std::string& out, CellHistory::Cursor& series, std::size_t cellIndex,
                                       std::size_t t) {
                         const int m = positionInCell[cellIndex];
                         const std::span<const double> sizes =

@@ -29,7 +29,7 @@ CellHistory& CellHistory::operator=(CellHistory&& other) noexcept {
 
 CellHistory::~CellHistory() { ::operator delete(block_); }
 
-CellHistory::Place CellHistory::findInRuns(std::size_t step) const {
+uint32_t CellHistory::runOf(std::size_t step) const {
     // The last run that starts at or before the step.
     uint32_t low = 0, high = header().runs;
     while (high - low > 1) {
@@ -37,8 +37,32 @@ CellHistory::Place CellHistory::findInRuns(std::size_t step) const {
         if (run(middle).first <= step) low = middle;
         else high = middle;
     }
-    const Run found = run(low);
+    return low;
+}
+
+CellHistory::Place CellHistory::placeIn(uint32_t index, std::size_t step) const {
+    const Run found = run(index);
     return {records() + found.offset + (step - found.first) * found.counts.bytes(), found.counts};
+}
+
+CellHistory::Place CellHistory::findInRuns(std::size_t step) const { return placeIn(runOf(step), step); }
+
+CellHistory::Place CellHistory::Cursor::find(std::size_t step) {
+    const CellHistory& history = history_;
+    const Header& h = history.header();
+    if (h.runs == 1) return {history.records() + step * h.counts.bytes(), h.counts};
+    // This run or the next, as long as the steps go on in order.
+    const auto holds = [&](uint32_t k) {
+        return history.run(k).first <= step && (k + 1 == h.runs || history.run(k + 1).first > step);
+    };
+    if (run_ >= h.runs || !holds(run_)) {
+        if (run_ + 1 < h.runs && holds(run_ + 1)) {
+            ++run_;
+        } else {
+            run_ = history.runOf(step);
+        }
+    }
+    return history.placeIn(run_, step);
 }
 
 std::size_t CellHistory::used() const {

@@ -113,6 +113,36 @@ private:
         const std::byte* values;
         Counts counts;
     };
+
+public:
+    // Reads the held steps of one history one after another: each step is
+    // looked for from the run of values the step read before lies in, where
+    // it lies too when the steps are read in order (any order reads the
+    // same values). For one thread at a time, like the history it reads.
+    class Cursor {
+    public:
+        explicit Cursor(const CellHistory& history) : history_(history) {}
+        std::size_t heldSteps() const { return history_.heldSteps(); }
+        std::span<const double> populationSizes(std::size_t step) {
+            const Place place = find(step);
+            return {reinterpret_cast<const double*>(place.values), place.counts.sizes};
+        }
+        std::span<const float> nsConcentrations(std::size_t step) {
+            const Place place = find(step);
+            return {concentrationsAt(place), place.counts.ns};
+        }
+        std::span<const float> ssConcentrations(std::size_t step) {
+            const Place place = find(step);
+            return {concentrationsAt(place) + place.counts.ns, place.counts.ss};
+        }
+
+    private:
+        Place find(std::size_t step);
+        const CellHistory& history_;
+        uint32_t run_ = 0;
+    };
+
+private:
     static constexpr std::size_t kAlign = alignof(double);
     static_assert(sizeof(Header) % kAlign == 0, "the steps follow the header aligned");
 
@@ -134,6 +164,9 @@ private:
         return findInRuns(step);
     }
     Place findInRuns(std::size_t step) const;
+    // The run step `step` lies in, and where in it.
+    uint32_t runOf(std::size_t step) const;
+    Place placeIn(uint32_t index, std::size_t step) const;
     static const float* concentrationsAt(const Place& place) {
         return reinterpret_cast<const float*>(place.values + std::size_t(place.counts.sizes) * sizeof(double));
     }

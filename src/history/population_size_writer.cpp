@@ -51,7 +51,7 @@ void writePopSizes(OrvHistory3D& history, bool cellFiles) {
 
     // A cell's row of step r: each population's size in its registry column,
     // 0 in the others.
-    const auto fillRow = [&](std::size_t c, const CellHistory& series, std::size_t r, std::vector<double>& row) {
+    const auto fillRow = [&](std::size_t c, CellHistory::Cursor& series, std::size_t r, std::vector<double>& row) {
         std::fill(row.begin(), row.end(), 0.0);
         const auto sizes = series.populationSizes(r);
         const std::size_t cellColumns = firstColumn[c + 1] - firstColumn[c];
@@ -66,7 +66,7 @@ void writePopSizes(OrvHistory3D& history, bool cellFiles) {
     for (std::size_t c = 0; c < cellCount; ++c) {
         uint64_t x, y, z;
         history.cellPosition(c, x, y, z);
-        const CellHistory& series = history.cellHistory(x, y, z);
+        CellHistory::Cursor series(history.cellHistory(x, y, z));
         for (std::size_t r = 0; r < series.heldSteps() && r < steps; ++r) {
             fillRow(c, series, r, row);
             double* sum = totals.row(r);
@@ -82,7 +82,7 @@ void writePopSizes(OrvHistory3D& history, bool cellFiles) {
             cellRow.resize(columns);
             uint64_t x, y, z;
             history.cellPosition(c, x, y, z);
-            const CellHistory& series = history.cellHistory(x, y, z);
+            CellHistory::Cursor series(history.cellHistory(x, y, z));
             cellText.clear();
             for (std::size_t r = 0; r < series.heldSteps(); ++r) {
                 fillRow(c, series, r, cellRow);

@@ -32,7 +32,7 @@ void addCellShares(const OrvHistory3D& history, std::size_t steps, std::size_t c
     for (uint64_t x = 0; x < history.getSizeX(); ++x) {
         for (uint64_t y = 0; y < history.getSizeY(); ++y) {
             for (uint64_t z = 0; z < history.getSizeZ(); ++z) {
-                const CellHistory& series = history.cellHistory(x, y, z);
+                CellHistory::Cursor series(history.cellHistory(x, y, z));
                 for (std::size_t t = 0; t < steps && t < series.heldSteps(); ++t) {
                     const std::span<const float> values = concentrations(series, t);
                     float* sum = sums.data() + t * count;
@@ -52,8 +52,8 @@ void latticeMeanConcentrations(const OrvHistory3D& history, std::vector<float>& 
     const float totalVolume = sources.totalVolume;
     const auto nsCount = static_cast<std::size_t>(sources.substrates.nsCount);
     const auto ssCount = static_cast<std::size_t>(sources.substrates.ssCount);
-    const auto nsOf = [](const CellHistory& c, std::size_t t) { return c.nsConcentrations(t); };
-    const auto ssOf = [](const CellHistory& c, std::size_t t) { return c.ssConcentrations(t); };
+    const auto nsOf = [](CellHistory::Cursor& c, std::size_t t) { return c.nsConcentrations(t); };
+    const auto ssOf = [](CellHistory::Cursor& c, std::size_t t) { return c.ssConcentrations(t); };
 
     const std::size_t steps = history.heldSteps();
     addCellShares(history, steps, nsCount, cellVolume, ns, nsOf);
@@ -92,7 +92,7 @@ void writeCellSubstrateDumps(const OrvHistory3D& history) {
         thread_local std::string text;
         uint64_t x, y, z;
         history.cellPosition(c, x, y, z);
-        const CellHistory& series = history.cellHistory(x, y, z);
+        CellHistory::Cursor series(history.cellHistory(x, y, z));
         text.clear();
         for (std::size_t t = 0; t < series.heldSteps(); ++t) {
             text += "NS\t";

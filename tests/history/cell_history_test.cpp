@@ -44,15 +44,28 @@ void recordAll(CellHistory& history, const std::vector<Step>& steps) {
     for (const Step& step : steps) history.record(step.sizes, step.ns, step.ss);
 }
 
+template <class Reader>
+void expectStep(Reader& reader, const std::vector<Step>& steps, std::size_t t, const std::string& label) {
+    const auto sizes = reader.populationSizes(t);
+    const auto ns = reader.nsConcentrations(t);
+    const auto ss = reader.ssConcentrations(t);
+    EXPECT_EQ(std::vector<double>(sizes.begin(), sizes.end()), steps[t].sizes) << label << " step " << t;
+    EXPECT_EQ(std::vector<float>(ns.begin(), ns.end()), steps[t].ns) << label << " step " << t;
+    EXPECT_EQ(std::vector<float>(ss.begin(), ss.end()), steps[t].ss) << label << " step " << t;
+}
+
+// Read directly, and through cursors that go through the steps in order,
+// backwards, and by leaps forwards and back.
 void expectHolds(const CellHistory& history, const std::vector<Step>& steps, const std::string& label) {
     ASSERT_EQ(history.heldSteps(), steps.size()) << label;
+    CellHistory::Cursor forwards(history);
+    CellHistory::Cursor backwards(history);
+    CellHistory::Cursor leaps(history);
     for (std::size_t t = 0; t < steps.size(); ++t) {
-        const auto sizes = history.populationSizes(t);
-        const auto ns = history.nsConcentrations(t);
-        const auto ss = history.ssConcentrations(t);
-        EXPECT_EQ(std::vector<double>(sizes.begin(), sizes.end()), steps[t].sizes) << label << " step " << t;
-        EXPECT_EQ(std::vector<float>(ns.begin(), ns.end()), steps[t].ns) << label << " step " << t;
-        EXPECT_EQ(std::vector<float>(ss.begin(), ss.end()), steps[t].ss) << label << " step " << t;
+        expectStep(history, steps, t, label);
+        expectStep(forwards, steps, t, label + ", cursor in order");
+        expectStep(backwards, steps, steps.size() - 1 - t, label + ", cursor backwards");
+        expectStep(leaps, steps, t % 2 == 0 ? t / 2 : steps.size() - 1 - t / 2, label + ", cursor by leaps");
     }
 }
 
