@@ -50,6 +50,7 @@ struct GrowthProcessor::Scratch {
     LineVector<double> prefixProducts;   // products of the chosen frequencies of genes 0..k-1
     LineVector<int> slot;                // flat index of each gene's chosen allele
     LineVector<double> accumulator;      // new size of each gene's chosen allele so far
+    LineVector<double> prepared;         // what a built-in strategy works out once per growth
     // The growth in progress: the population, its size at the start and its
     // N, S and P gene counts.
     PolymorphPopulation* population = nullptr;
@@ -203,6 +204,11 @@ double GrowthProcessor::enumerateCombinations(double size, int genes, Scratch& w
     const int lastBase = offsets[last];
     const int lastCount = offsets[genes] - lastBase;
 
+    // A built-in strategy works out once what every genotype shares.
+    work.prepared.resize(static_cast<std::size_t>(genes) * ModelBoundStrategy::kPreparedPerGene);
+    const double* const prepared = work.prepared.data();
+    const bool isPrepared = bound_ != nullptr && bound_->prepareGenes(nCount, sCount, work.substrateOf, work.nsUptake,
+                                                                      work.ssUptake, startSize, work.prepared.data());
     prefix[0] = 1.0;
     for (int k = 0; k < last; ++k) {
         choice[k] = 0;
@@ -216,9 +222,11 @@ double GrowthProcessor::enumerateCombinations(double size, int genes, Scratch& w
         const double head = prefix[last];
         for (int a = 0; a < lastCount; ++a) {
             alleles[last] = values[lastBase + a];
+            const double amount = size * (head * frequencies[lastBase + a]);
             const double grown =
-                strategy.increase(size * (head * frequencies[lastBase + a]), nCount, sCount, pCount, work.alleles,
-                                  work.substrateOf, work.nsUptake, work.ssUptake, kDeath, kFlow, startSize);
+                isPrepared ? bound_->increasePrepared(amount, nCount, sCount, alleles, prepared, kDeath, startSize)
+                           : strategy.increase(amount, nCount, sCount, pCount, work.alleles, work.substrateOf,
+                                               work.nsUptake, work.ssUptake, kDeath, kFlow, startSize);
             newSizes[lastBase + a] += grown;
             for (int k = 0; k < last; ++k) accumulator[k] += grown;
             sum += grown;

@@ -89,6 +89,29 @@ double SymbioticIncreaser::increase(double amount, int nN, int nS, int, const st
     return survivors(std::sqrt(ss * sn) * a + a - a * p * static_cast<double>(kDeath));
 }
 
+// Each gene's x, as increase works it out.
+bool SymbioticIncreaser::prepareGenes(int nN, int nS, const std::vector<int>& substrateOf,
+                                      const std::vector<double>& nsUptake, const std::vector<double>& ssUptake,
+                                      double populationSize, double* prepared) const {
+    for (int g = 0; g < nN + nS; ++g) {
+        const std::vector<double>& uptake = g < nN ? nsUptake : ssUptake;
+        prepared[kPreparedPerGene * g] = uptake[substrateOf[g]] / populationSize;
+    }
+    return true;
+}
+
+double SymbioticIncreaser::increasePrepared(double amount, int nN, int nS, const float* alleles,
+                                            const double* prepared, float kDeath, double populationSize) const {
+    if (!canGrow(amount)) return 0.0;
+    const double a = amount;
+    const double p = populationSize;
+    double sn = 0.0;
+    for (int i = 0; i < nN; ++i) sn += prepared[kPreparedPerGene * i] * static_cast<double>(alleles[i]);
+    double ss = 0.0;
+    for (int j = nN; j < nN + nS; ++j) ss += prepared[kPreparedPerGene * j] * static_cast<double>(alleles[j]);
+    return survivors(std::sqrt(ss * sn) * a + a - a * p * static_cast<double>(kDeath));
+}
+
 double InhibitoryIncreaser::increase(double amount, int nN, int nS, int, const std::vector<float>& alleles,
                                      const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
                                      const std::vector<double>& ssUptake, float kDeath, float,
@@ -151,6 +174,50 @@ double LiebigIncreaser::increase(double amount, int nN, int nS, int, const std::
         const double q1 = x / (c * k);
         const double q2 = x / (w + k);
         f = f * (q1 * q1 + 1.0) / (q2 * q2 + 1.0);
+    }
+    return survivors(f * a + a - a * p * static_cast<double>(kDeath));
+}
+
+// Each gene's x, and of an N gene x / k, of an S gene its numerator
+// (x / (c*k))^2 + 1, as increase works them out.
+bool LiebigIncreaser::prepareGenes(int nN, int nS, const std::vector<int>& substrateOf,
+                                   const std::vector<double>& nsUptake, const std::vector<double>& ssUptake,
+                                   double populationSize, double* prepared) const {
+    const double k = parameters().liebig.k;
+    const double c = parameters().liebig.c;
+    for (int i = 0; i < nN; ++i) {
+        const double x = nsUptake[substrateOf[i]] / populationSize;
+        prepared[kPreparedPerGene * i] = x;
+        prepared[kPreparedPerGene * i + 1] = x / k;
+    }
+    for (int j = nN; j < nN + nS; ++j) {
+        const double x = ssUptake[substrateOf[j]] / populationSize;
+        const double q1 = x / (c * k);
+        prepared[kPreparedPerGene * j] = x;
+        prepared[kPreparedPerGene * j + 1] = q1 * q1 + 1.0;
+    }
+    return true;
+}
+
+double LiebigIncreaser::increasePrepared(double amount, int nN, int nS, const float* alleles,
+                                         const double* prepared, float kDeath, double populationSize) const {
+    if (!canGrow(amount)) return 0.0;
+    const double a = amount;
+    const double p = populationSize;
+    const double k = parameters().liebig.k;
+    const double c = parameters().liebig.c;
+
+    double f = 1.0;
+    for (int i = 0; i < nN; ++i) {
+        const double x = prepared[kPreparedPerGene * i];
+        const double w = alleles[i];
+        f = f * prepared[kPreparedPerGene * i + 1] / (x / (w + c * k) + 1.0);
+    }
+    for (int j = nN; j < nN + nS; ++j) {
+        const double x = prepared[kPreparedPerGene * j];
+        const double w = alleles[j];
+        const double q2 = x / (w + k);
+        f = f * prepared[kPreparedPerGene * j + 1] / (q2 * q2 + 1.0);
     }
     return survivors(f * a + a - a * p * static_cast<double>(kDeath));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "core/checkpoint_archive.h"
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
@@ -20,6 +22,25 @@ public:
     // Called at the start of every growth of a population, before its first
     // genotype is grown; the context stays valid until that growth ends.
     virtual void beginGrowth(const GrowthContext&) {}
+
+    // What an increase works out from the uptakes alone is the same for
+    // every genotype of one growth. A strategy may do that once: told the
+    // genes' substrates, the uptakes over capacity and the population's
+    // size, it writes kPreparedPerGene values per gene (N genes, then S
+    // genes) into `prepared` and returns true; increasePrepared, given
+    // them, then returns exactly what increase returns for the same
+    // genotype. A strategy without such a part returns false and is asked
+    // for increase.
+    static constexpr int kPreparedPerGene = 2;
+    virtual bool prepareGenes(int /*nN*/, int /*nS*/, const std::vector<int>& /*substrateOf*/,
+                              const std::vector<double>& /*nsUptake*/, const std::vector<double>& /*ssUptake*/,
+                              double /*populationSize*/, double* /*prepared*/) const {
+        return false;
+    }
+    virtual double increasePrepared(double /*amount*/, int /*nN*/, int /*nS*/, const float* /*alleles*/,
+                                    const double* /*prepared*/, float /*kDeath*/, double /*populationSize*/) const {
+        return 0;
+    }
 
     // What a strategy remembers from one growth to the next, for a
     // checkpoint; most remember nothing.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -138,6 +140,54 @@ TEST_F(IncreaserFormulas, GuardsAtTenOrganismsForEveryStrategy) {
         double result = increaser->increase(c.amount, 0, 0, 0, none, noSubstrates, uptake, uptake, c.kDeath,
                                             0, c.populationSize);
         EXPECT_DOUBLE_EQ(result, c.expected) << c.name << " amount " << c.amount << " kDeath " << c.kDeath;
+    }
+}
+
+TEST_F(IncreaserFormulas, WhatIsWorkedOutOncePerGrowthGivesTheSameBitsAsEachIncrease) {
+    // Genotypes of one population: every allele combination of three genes
+    // at amounts around the guard, under changed Liebig constants, for each
+    // strategy that works part of its increase out in advance. The others
+    // say they have no such part.
+    parameters.liebig.k = 1.7;
+    parameters.liebig.c = 0.3;
+    Genotype genotype;
+    genotype.nsUptake = {2345.6, 4321.1};
+    genotype.ssUptake = {500, 1537.3, 3000};
+    const std::vector<float> values{0.013f, 0.5f, 1.f, 3.75f};
+    const double amounts[] = {9.99, 10, 123.456, 4e11};
+    for (const char* name : {"LIEBIG", "SYMBIOTIC"}) {
+        auto increaser = make(name);
+        auto* bound = dynamic_cast<ModelBoundStrategy*>(increaser.get());
+        ASSERT_NE(bound, nullptr) << name;
+        std::vector<double> prepared(3 * ModelBoundStrategy::kPreparedPerGene);
+        ASSERT_TRUE(bound->prepareGenes(genotype.nN, genotype.nS, genotype.substrateOf, genotype.nsUptake,
+                                        genotype.ssUptake, genotype.populationSize, prepared.data()))
+            << name;
+        int compared = 0;
+        for (float first : values)
+            for (float second : values)
+                for (float third : values)
+                    for (double amount : amounts) {
+                        genotype.alleles = {first, second, third};
+                        genotype.amount = amount;
+                        const double each = genotype.grow(*increaser);
+                        const double once =
+                            bound->increasePrepared(amount, genotype.nN, genotype.nS, genotype.alleles.data(),
+                                                    prepared.data(), genotype.kDeath, genotype.populationSize);
+                        EXPECT_EQ(std::bit_cast<uint64_t>(once), std::bit_cast<uint64_t>(each))
+                            << name << " alleles " << first << ", " << second << ", " << third << " amount "
+                            << amount;
+                        compared += each != 0;
+                    }
+        EXPECT_GT(compared, 100) << name;
+    }
+    for (const char* name : {"INHIBITORY", "SEMI_INHIBITORY", "LIEBIG_P", "PALOX_P"}) {
+        auto increaser = make(name);
+        std::vector<double> prepared(3 * ModelBoundStrategy::kPreparedPerGene);
+        EXPECT_FALSE(dynamic_cast<ModelBoundStrategy&>(*increaser).prepareGenes(
+            genotype.nN, genotype.nS, genotype.substrateOf, genotype.nsUptake, genotype.ssUptake,
+            genotype.populationSize, prepared.data()))
+            << name;
     }
 }
 
