@@ -14,6 +14,10 @@ constexpr int kLargestExactPower = 22;
 // Up to this many significant digits the scaled value stays below 2^53, so
 // that it and every half between two integers below it are exact.
 constexpr int kQuickPrecision = 15;
+// The longest text the quick way writes: a sign, "0." and three zeros
+// before 15 digits, or a sign, 15 digits, a point and an exponent of "e+"
+// and two digits.
+constexpr std::size_t kLongestQuick = 24;
 
 // `magnitude` times 10^shift, rounded once; false when the power is not exact.
 bool scaled(double magnitude, int shift, double& result) {
@@ -127,18 +131,21 @@ void appendNumber(std::string& out, double value, int precision) {
         out += std::signbit(value) ? "-0" : "0";
         return;
     }
-    char buffer[64];
-    char* end = nullptr;
     // Tables hold millions of numbers, and the exact conversion with a
     // precision costs several times the quick way that settles almost all.
+    // That way writes straight into the text.
     uint64_t digits = 0;
     int exponent = 0;
     if (precision >= 1 && precision <= kQuickPrecision &&
         roundQuickly(std::fabs(value), precision, digits, exponent)) {
-        end = writeGeneral(buffer, std::signbit(value), digits, exponent, precision);
-    } else {
-        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision).ptr;
+        const std::size_t at = out.size();
+        out.resize(at + kLongestQuick);
+        char* end = writeGeneral(out.data() + at, std::signbit(value), digits, exponent, precision);
+        out.resize(static_cast<std::size_t>(end - out.data()));
+        return;
     }
+    char buffer[64];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision).ptr;
     out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
