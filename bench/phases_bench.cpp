@@ -10,8 +10,10 @@
 // evolving like a real run, and times only its own phase:
 //
 //   cellSteps    every cell's metabolic step, new populations into the registry
-//   latticeStep  substrate and organism transport into the buffers
-//   postStep     committing the buffers and recording every cell
+//   latticeStep  substrate transport into the buffers and the preparation
+//                of the organisms' moves
+//   postStep     moving each cell's organisms, committing the buffers and
+//                recording every cell
 //   iteration    the three together (without the periodic swap)
 //   swap         one swap of the history holding a full swap period of steps
 //
