@@ -204,11 +204,13 @@ double GrowthProcessor::enumerateCombinations(double size, int genes, Scratch& w
     const int lastBase = offsets[last];
     const int lastCount = offsets[genes] - lastBase;
 
-    // A built-in strategy works out once what every genotype shares.
-    work.prepared.resize(static_cast<std::size_t>(genes) * ModelBoundStrategy::kPreparedPerGene);
+    // A built-in strategy works out once what every genotype shares; it is
+    // then told each gene's chosen allele by its place in the flat arrays.
+    work.prepared.resize(ModelBoundStrategy::preparedSize(genes, work.values.size()));
     const double* const prepared = work.prepared.data();
-    const bool isPrepared = bound_ != nullptr && bound_->prepareGenes(nCount, sCount, work.substrateOf, work.nsUptake,
-                                                                      work.ssUptake, startSize, work.prepared.data());
+    const bool isPrepared =
+        bound_ != nullptr && bound_->prepareGenes(nCount, sCount, work.substrateOf, work.nsUptake, work.ssUptake,
+                                                  startSize, values, offsets, work.prepared.data());
     prefix[0] = 1.0;
     for (int k = 0; k < last; ++k) {
         choice[k] = 0;
@@ -222,9 +224,10 @@ double GrowthProcessor::enumerateCombinations(double size, int genes, Scratch& w
         const double head = prefix[last];
         for (int a = 0; a < lastCount; ++a) {
             alleles[last] = values[lastBase + a];
+            slot[last] = lastBase + a;
             const double amount = size * (head * frequencies[lastBase + a]);
             const double grown =
-                isPrepared ? bound_->increasePrepared(amount, nCount, sCount, alleles, prepared, kDeath, startSize)
+                isPrepared ? bound_->increasePrepared(amount, nCount, sCount, slot, prepared, kDeath, startSize)
                            : strategy.increase(amount, nCount, sCount, pCount, work.alleles, work.substrateOf,
                                                work.nsUptake, work.ssUptake, kDeath, kFlow, startSize);
             newSizes[lastBase + a] += grown;

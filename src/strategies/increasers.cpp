@@ -89,26 +89,30 @@ double SymbioticIncreaser::increase(double amount, int nN, int nS, int, const st
     return survivors(std::sqrt(ss * sn) * a + a - a * p * static_cast<double>(kDeath));
 }
 
-// Each gene's x, as increase works it out.
+// Per allele value w of each gene, x*w as increase works it out.
 bool SymbioticIncreaser::prepareGenes(int nN, int nS, const std::vector<int>& substrateOf,
                                       const std::vector<double>& nsUptake, const std::vector<double>& ssUptake,
-                                      double populationSize, double* prepared) const {
+                                      double populationSize, const float* values, const int* offsets,
+                                      double* prepared) const {
+    double* const perAllele = prepared + (nN + nS);
     for (int g = 0; g < nN + nS; ++g) {
         const std::vector<double>& uptake = g < nN ? nsUptake : ssUptake;
-        prepared[kPreparedPerGene * g] = uptake[substrateOf[g]] / populationSize;
+        const double x = uptake[substrateOf[g]] / populationSize;
+        for (int a = offsets[g]; a < offsets[g + 1]; ++a) perAllele[a] = x * static_cast<double>(values[a]);
     }
     return true;
 }
 
-double SymbioticIncreaser::increasePrepared(double amount, int nN, int nS, const float* alleles,
-                                            const double* prepared, float kDeath, double populationSize) const {
+double SymbioticIncreaser::increasePrepared(double amount, int nN, int nS, const int* chosen, const double* prepared,
+                                            float kDeath, double populationSize) const {
     if (!canGrow(amount)) return 0.0;
     const double a = amount;
     const double p = populationSize;
+    const double* const perAllele = prepared + (nN + nS);
     double sn = 0.0;
-    for (int i = 0; i < nN; ++i) sn += prepared[kPreparedPerGene * i] * static_cast<double>(alleles[i]);
+    for (int i = 0; i < nN; ++i) sn += perAllele[chosen[i]];
     double ss = 0.0;
-    for (int j = nN; j < nN + nS; ++j) ss += prepared[kPreparedPerGene * j] * static_cast<double>(alleles[j]);
+    for (int j = nN; j < nN + nS; ++j) ss += perAllele[chosen[j]];
     return survivors(std::sqrt(ss * sn) * a + a - a * p * static_cast<double>(kDeath));
 }
 
@@ -178,47 +182,45 @@ double LiebigIncreaser::increase(double amount, int nN, int nS, int, const std::
     return survivors(f * a + a - a * p * static_cast<double>(kDeath));
 }
 
-// Each gene's x, and of an N gene x / k, of an S gene its numerator
-// (x / (c*k))^2 + 1, as increase works them out.
+// Per gene the numerator of its factor, x / k for an N gene and
+// (x / (c*k))^2 + 1 for an S gene; per allele value w the denominator,
+// x / (w + c*k) + 1 and (x / (w + k))^2 + 1; all as increase works them out.
 bool LiebigIncreaser::prepareGenes(int nN, int nS, const std::vector<int>& substrateOf,
                                    const std::vector<double>& nsUptake, const std::vector<double>& ssUptake,
-                                   double populationSize, double* prepared) const {
+                                   double populationSize, const float* values, const int* offsets,
+                                   double* prepared) const {
     const double k = parameters().liebig.k;
     const double c = parameters().liebig.c;
+    double* const perAllele = prepared + (nN + nS);
     for (int i = 0; i < nN; ++i) {
         const double x = nsUptake[substrateOf[i]] / populationSize;
-        prepared[kPreparedPerGene * i] = x;
-        prepared[kPreparedPerGene * i + 1] = x / k;
+        prepared[i] = x / k;
+        for (int a = offsets[i]; a < offsets[i + 1]; ++a) {
+            const double w = values[a];
+            perAllele[a] = x / (w + c * k) + 1.0;
+        }
     }
     for (int j = nN; j < nN + nS; ++j) {
         const double x = ssUptake[substrateOf[j]] / populationSize;
         const double q1 = x / (c * k);
-        prepared[kPreparedPerGene * j] = x;
-        prepared[kPreparedPerGene * j + 1] = q1 * q1 + 1.0;
+        prepared[j] = q1 * q1 + 1.0;
+        for (int a = offsets[j]; a < offsets[j + 1]; ++a) {
+            const double w = values[a];
+            const double q2 = x / (w + k);
+            perAllele[a] = q2 * q2 + 1.0;
+        }
     }
     return true;
 }
 
-double LiebigIncreaser::increasePrepared(double amount, int nN, int nS, const float* alleles,
-                                         const double* prepared, float kDeath, double populationSize) const {
+double LiebigIncreaser::increasePrepared(double amount, int nN, int nS, const int* chosen, const double* prepared,
+                                         float kDeath, double populationSize) const {
     if (!canGrow(amount)) return 0.0;
     const double a = amount;
     const double p = populationSize;
-    const double k = parameters().liebig.k;
-    const double c = parameters().liebig.c;
-
+    const double* const perAllele = prepared + (nN + nS);
     double f = 1.0;
-    for (int i = 0; i < nN; ++i) {
-        const double x = prepared[kPreparedPerGene * i];
-        const double w = alleles[i];
-        f = f * prepared[kPreparedPerGene * i + 1] / (x / (w + c * k) + 1.0);
-    }
-    for (int j = nN; j < nN + nS; ++j) {
-        const double x = prepared[kPreparedPerGene * j];
-        const double w = alleles[j];
-        const double q2 = x / (w + k);
-        f = f * prepared[kPreparedPerGene * j + 1] / (q2 * q2 + 1.0);
-    }
+    for (int g = 0; g < nN + nS; ++g) f = f * prepared[g] / perAllele[chosen[g]];
     return survivors(f * a + a - a * p * static_cast<double>(kDeath));
 }
 

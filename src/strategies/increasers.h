@@ -25,9 +25,10 @@ public:
                     const std::vector<double>& ssUptake, float kDeath, float kFlow,
                     double populationSize) override;
     bool prepareGenes(int nN, int nS, const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
-                      const std::vector<double>& ssUptake, double populationSize, double* prepared) const override;
-    double increasePrepared(double amount, int nN, int nS, const float* alleles, const double* prepared,
-                            float kDeath, double populationSize) const override;
+                      const std::vector<double>& ssUptake, double populationSize, const float* values,
+                      const int* offsets, double* prepared) const override;
+    double increasePrepared(double amount, int nN, int nS, const int* chosen, const double* prepared, float kDeath,
+                            double populationSize) const override;
 };
 
 // SN*a + a - SS*a - a*P*kDeath: specific substrates inhibit growth.
@@ -59,9 +60,10 @@ public:
                     const std::vector<double>& ssUptake, float kDeath, float kFlow,
                     double populationSize) override;
     bool prepareGenes(int nN, int nS, const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
-                      const std::vector<double>& ssUptake, double populationSize, double* prepared) const override;
-    double increasePrepared(double amount, int nN, int nS, const float* alleles, const double* prepared,
-                            float kDeath, double populationSize) const override;
+                      const std::vector<double>& ssUptake, double populationSize, const float* values,
+                      const int* offsets, double* prepared) const override;
+    double increasePrepared(double amount, int nN, int nS, const int* chosen, const double* prepared, float kDeath,
+                            double populationSize) const override;
 };
 
 // The Liebig factors with the fixed constants k = 5, c*k = 4, minus the

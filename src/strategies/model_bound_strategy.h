@@ -23,21 +23,24 @@ public:
     // genotype is grown; the context stays valid until that growth ends.
     virtual void beginGrowth(const GrowthContext&) {}
 
-    // What an increase works out from the uptakes alone is the same for
-    // every genotype of one growth. A strategy may do that once: told the
-    // genes' substrates, the uptakes over capacity and the population's
-    // size, it writes kPreparedPerGene values per gene (N genes, then S
-    // genes) into `prepared` and returns true; increasePrepared, given
-    // them, then returns exactly what increase returns for the same
-    // genotype. A strategy without such a part returns false and is asked
-    // for increase.
-    static constexpr int kPreparedPerGene = 2;
+    // What an increase works out from the uptakes and a gene's allele alone
+    // is the same for every genotype of one growth. A strategy may do that
+    // once: told the genes' substrates, the uptakes over capacity, the
+    // population's size and every allele value of every gene (`values`,
+    // those of gene g from offsets[g] to offsets[g + 1]; N genes, then S
+    // genes), it fills `prepared` with preparedSize values and returns true.
+    // increasePrepared, given them and the position in `values` of each
+    // gene's chosen allele, then returns exactly what increase returns for
+    // that genotype. A strategy without such a part returns false and is
+    // asked for increase.
+    static std::size_t preparedSize(int genes, std::size_t values) { return static_cast<std::size_t>(genes) + values; }
     virtual bool prepareGenes(int /*nN*/, int /*nS*/, const std::vector<int>& /*substrateOf*/,
                               const std::vector<double>& /*nsUptake*/, const std::vector<double>& /*ssUptake*/,
-                              double /*populationSize*/, double* /*prepared*/) const {
+                              double /*populationSize*/, const float* /*values*/, const int* /*offsets*/,
+                              double* /*prepared*/) const {
         return false;
     }
-    virtual double increasePrepared(double /*amount*/, int /*nN*/, int /*nS*/, const float* /*alleles*/,
+    virtual double increasePrepared(double /*amount*/, int /*nN*/, int /*nS*/, const int* /*chosen*/,
                                     const double* /*prepared*/, float /*kDeath*/, double /*populationSize*/) const {
         return 0;
     }

@@ -145,48 +145,51 @@ TEST_F(IncreaserFormulas, GuardsAtTenOrganismsForEveryStrategy) {
 
 TEST_F(IncreaserFormulas, WhatIsWorkedOutOncePerGrowthGivesTheSameBitsAsEachIncrease) {
     // Genotypes of one population: every allele combination of three genes
-    // at amounts around the guard, under changed Liebig constants, for each
-    // strategy that works part of its increase out in advance. The others
-    // say they have no such part.
+    // of four, three and two values at amounts around the guard, under
+    // changed Liebig constants, for each strategy that works part of its
+    // increase out in advance. The others say they have no such part.
     parameters.liebig.k = 1.7;
     parameters.liebig.c = 0.3;
     Genotype genotype;
     genotype.nsUptake = {2345.6, 4321.1};
     genotype.ssUptake = {500, 1537.3, 3000};
-    const std::vector<float> values{0.013f, 0.5f, 1.f, 3.75f};
+    const std::vector<float> values{0.013f, 0.5f, 1.f, 3.75f, 0.2f, 0.7f, 2.5f, 0.05f, 1.5f};
+    const std::vector<int> offsets{0, 4, 7, 9};
     const double amounts[] = {9.99, 10, 123.456, 4e11};
     for (const char* name : {"LIEBIG", "SYMBIOTIC"}) {
         auto increaser = make(name);
         auto* bound = dynamic_cast<ModelBoundStrategy*>(increaser.get());
         ASSERT_NE(bound, nullptr) << name;
-        std::vector<double> prepared(3 * ModelBoundStrategy::kPreparedPerGene);
+        std::vector<double> prepared(ModelBoundStrategy::preparedSize(3, values.size()));
         ASSERT_TRUE(bound->prepareGenes(genotype.nN, genotype.nS, genotype.substrateOf, genotype.nsUptake,
-                                        genotype.ssUptake, genotype.populationSize, prepared.data()))
+                                        genotype.ssUptake, genotype.populationSize, values.data(), offsets.data(),
+                                        prepared.data()))
             << name;
         int compared = 0;
-        for (float first : values)
-            for (float second : values)
-                for (float third : values)
+        for (int first = offsets[0]; first < offsets[1]; ++first)
+            for (int second = offsets[1]; second < offsets[2]; ++second)
+                for (int third = offsets[2]; third < offsets[3]; ++third)
                     for (double amount : amounts) {
-                        genotype.alleles = {first, second, third};
+                        const int chosen[] = {first, second, third};
+                        genotype.alleles = {values[first], values[second], values[third]};
                         genotype.amount = amount;
                         const double each = genotype.grow(*increaser);
-                        const double once =
-                            bound->increasePrepared(amount, genotype.nN, genotype.nS, genotype.alleles.data(),
-                                                    prepared.data(), genotype.kDeath, genotype.populationSize);
+                        const double once = bound->increasePrepared(amount, genotype.nN, genotype.nS, chosen,
+                                                                    prepared.data(), genotype.kDeath,
+                                                                    genotype.populationSize);
                         EXPECT_EQ(std::bit_cast<uint64_t>(once), std::bit_cast<uint64_t>(each))
                             << name << " alleles " << first << ", " << second << ", " << third << " amount "
                             << amount;
                         compared += each != 0;
                     }
-        EXPECT_GT(compared, 100) << name;
+        EXPECT_GT(compared, 40) << name;
     }
     for (const char* name : {"INHIBITORY", "SEMI_INHIBITORY", "LIEBIG_P", "PALOX_P"}) {
         auto increaser = make(name);
-        std::vector<double> prepared(3 * ModelBoundStrategy::kPreparedPerGene);
+        std::vector<double> prepared(ModelBoundStrategy::preparedSize(3, values.size()));
         EXPECT_FALSE(dynamic_cast<ModelBoundStrategy&>(*increaser).prepareGenes(
             genotype.nN, genotype.nS, genotype.substrateOf, genotype.nsUptake, genotype.ssUptake,
-            genotype.populationSize, prepared.data()))
+            genotype.populationSize, values.data(), offsets.data(), prepared.data()))
             << name;
     }
 }
