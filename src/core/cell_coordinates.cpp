@@ -24,7 +24,8 @@ void parseCellCoordinates(const std::string& text, int dimension, CellCoordinate
     boost::algorithm::erase_all(padded, ")");
     std::vector<std::string> pieces;
     boost::algorithm::split(pieces, padded, boost::algorithm::is_any_of(","));
-    if (dimension < 1 || pieces.size() != static_cast<std::size_t>(dimension)) {
+    // Only as many coordinates as a cell has can be read.
+    if (dimension < 1 || pieces.size() != static_cast<std::size_t>(dimension) || pieces.size() > cell.size()) {
         std::cerr << "Wrong dimension of cell!" << std::endl;
         return;
     }

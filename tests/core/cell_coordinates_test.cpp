@@ -19,6 +19,8 @@ TEST(ParseCellCoordinates, FormsByDimension) {
         {"5", 3, {9, 9, 9}, "Wrong dimension of cell!\n"},
         {"(1,2)", 3, {9, 9, 9}, "Wrong dimension of cell!\n"},
         {"(1,2,3)", 2, {9, 9, 9}, "Wrong dimension of cell!\n"},
+        // A lattice has three coordinates at most, whatever the DIMENSION line said.
+        {"(1,2,3,4)", 4, {9, 9, 9}, "Wrong dimension of cell!\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
