@@ -37,18 +37,9 @@ public:
     void record(std::span<const double> sizes, std::span<const float> ns, std::span<const float> ss,
                 std::size_t stepsAhead = 0);
     std::size_t heldSteps() const { return block_ ? header().steps : 0; }
-    std::span<const double> populationSizes(std::size_t step) const {
-        const Place place = find(step);
-        return {reinterpret_cast<const double*>(place.values), place.counts.sizes};
-    }
-    std::span<const float> nsConcentrations(std::size_t step) const {
-        const Place place = find(step);
-        return {concentrationsAt(place), place.counts.ns};
-    }
-    std::span<const float> ssConcentrations(std::size_t step) const {
-        const Place place = find(step);
-        return {concentrationsAt(place) + place.counts.ns, place.counts.ss};
-    }
+    std::span<const double> populationSizes(std::size_t step) const { return sizesAt(find(step)); }
+    std::span<const float> nsConcentrations(std::size_t step) const { return nsAt(find(step)); }
+    std::span<const float> ssConcentrations(std::size_t step) const { return ssAt(find(step)); }
     void clear();
 
     // A checkpoint holds three lists: all sizes, all concentrations (NS then
@@ -123,18 +114,9 @@ public:
     public:
         explicit Cursor(const CellHistory& history) : history_(history) {}
         std::size_t heldSteps() const { return history_.heldSteps(); }
-        std::span<const double> populationSizes(std::size_t step) {
-            const Place place = find(step);
-            return {reinterpret_cast<const double*>(place.values), place.counts.sizes};
-        }
-        std::span<const float> nsConcentrations(std::size_t step) {
-            const Place place = find(step);
-            return {concentrationsAt(place), place.counts.ns};
-        }
-        std::span<const float> ssConcentrations(std::size_t step) {
-            const Place place = find(step);
-            return {concentrationsAt(place) + place.counts.ns, place.counts.ss};
-        }
+        std::span<const double> populationSizes(std::size_t step) { return sizesAt(find(step)); }
+        std::span<const float> nsConcentrations(std::size_t step) { return nsAt(find(step)); }
+        std::span<const float> ssConcentrations(std::size_t step) { return ssAt(find(step)); }
 
     private:
         Place find(std::size_t step);
@@ -169,6 +151,14 @@ private:
     Place placeIn(uint32_t index, std::size_t step) const;
     static const float* concentrationsAt(const Place& place) {
         return reinterpret_cast<const float*>(place.values + std::size_t(place.counts.sizes) * sizeof(double));
+    }
+    // The lists of one step, found.
+    static std::span<const double> sizesAt(const Place& place) {
+        return {reinterpret_cast<const double*>(place.values), place.counts.sizes};
+    }
+    static std::span<const float> nsAt(const Place& place) { return {concentrationsAt(place), place.counts.ns}; }
+    static std::span<const float> ssAt(const Place& place) {
+        return {concentrationsAt(place) + place.counts.ns, place.counts.ss};
     }
     // Bytes the held steps take.
     std::size_t used() const;

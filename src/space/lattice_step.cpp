@@ -235,7 +235,6 @@ void Lattice3D::commitCell(uint64_t flat, Environment& cell, CellBuffer& buffer,
         moveOrganisms(flat, scratch.arrivals);
         const auto& spectra = static_cast<const SpectraBuffer&>(buffer);
         spectra.sortIncoming(scratch.arrivals, scratch.records, scratch.recordStarts);
-        scratch.recordsOf = &spectra;
     }
     // Read at the end of each population's commit.
     for (const PolymorphPopulation* population : populations) population->prefetchTaken();
@@ -255,8 +254,6 @@ void Lattice3D::commitCell(uint64_t flat, Environment& cell, CellBuffer& buffer,
         }
         if (population.isReleased()) population.consumeOwnProducts();
     }
-    // The buffer's records sorted for this commit are not those of its next.
-    scratch.recordsOf = nullptr;
 }
 
 void Lattice3D::postStep(CellRecorder& recorder, int threads) {

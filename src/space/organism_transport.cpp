@@ -665,15 +665,15 @@ void OrganismTransport::moveAlongPaths(const Lattice3D& lattice, uint64_t flat, 
 }
 
 void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow,
-                                    double diffusion, double motility, SpectraBuffer& buffer, int toward,
+                                    double diffusion, double, SpectraBuffer& buffer, int toward,
                                     std::vector<MigrantRecord>* arrivals) {
     // Whole amounts of the population move; an arriving amount keeps the
     // genome its population had at this step.
     class SpectraMover {
     public:
         SpectraMover(const OrganismTransport& transport, const Lattice3D& lattice, uint64_t flat, int i,
-                     double motility, SpectraBuffer& buffer, int toward, std::vector<MigrantRecord>* arrivals)
-            : transport_(transport), lattice_(lattice), i_(i), motility_(motility), buffer_(buffer), toward_(toward),
+                     SpectraBuffer& buffer, int toward, std::vector<MigrantRecord>* arrivals)
+            : transport_(transport), lattice_(lattice), i_(i), buffer_(buffer), toward_(toward),
               arrivals_(arrivals), flat_(flat), size_(transport.moverState(flat, i).size),
               mobile_(transport.moverState(flat, i).outflow) {
             if (toward_ == 0) buffer_.setStore(transport_.spectra_);
@@ -758,7 +758,6 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
         const OrganismTransport& transport_;
         const Lattice3D& lattice_;
         const int i_;
-        const double motility_;
         SpectraBuffer& buffer_;
         const int toward_;
         std::vector<MigrantRecord>* const arrivals_;
@@ -772,7 +771,7 @@ void OrganismTransport::moveSpectra(Lattice3D& lattice, uint64_t flat, int i, co
     // Motile organisms go to the neighbour in `toward` only when some reach
     // it: most visits of a neighbour end here.
     if (toward != 0 && !sendsToward(flat, i, toward)) return;
-    SpectraMover mover(*this, lattice, flat, i, motility, buffer, toward, arrivals);
+    SpectraMover mover(*this, lattice, flat, i, buffer, toward, arrivals);
     moveAlongPaths(lattice, flat, i, flow, diffusion, mover, toward);
 }
 

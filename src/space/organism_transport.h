@@ -65,7 +65,8 @@ public:
     // commits it (Lattice3D::moveOrganisms): the records of what arrives
     // go into `arrivals`, not into a buffer, and `buffer` is then always the
     // committed cell's own, which a visit toward it from a neighbour writes
-    // as well.
+    // as well. Its motile organisms go as scoreCell worked out, so
+    // `motility` is read only by the genotype model.
     void moveSpectra(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow, double diffusion,
                      double motility, SpectraBuffer& buffer, int toward, std::vector<MigrantRecord>* arrivals);
     void moveGenotypes(Lattice3D& lattice, uint64_t flat, int i, const std::array<float, 3>& flow, double diffusion,

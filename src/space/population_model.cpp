@@ -60,11 +60,7 @@ public:
         const auto& spectra = static_cast<const SpectraBuffer&>(buffer);
         const double before = population.getSize();
         double size = before - spectra.getOutgoing(i);
-        // The cell's records, sorted by slot once for all its populations.
-        if (scratch.recordsOf != &spectra) {
-            spectra.sortIncoming(scratch.records, scratch.recordStarts);
-            scratch.recordsOf = &spectra;
-        }
+        // The cell's records, which its commit made and sorted by slot.
         std::span<const MigrantRecord> records;
         if (i >= 0 && static_cast<std::size_t>(i) + 1 < scratch.recordStarts.size()) {
             const uint32_t first = scratch.recordStarts[static_cast<std::size_t>(i)];

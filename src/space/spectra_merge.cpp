@@ -167,7 +167,6 @@ void mergeChemotaxisSpectrum(PopulationGenome& genome, const ValueAmounts& arriv
 void mergeSpectra(PopulationGenome& genome, const SpectraBuffer& buffer, int i, double before, double after,
                   SpectraMergeScratch& scratch) {
     scratch.records = buffer.getIncoming(i);
-    scratch.recordsOf = nullptr;
     mergeSpectra(genome, buffer, scratch.records, i, before, after, scratch);
 }
 

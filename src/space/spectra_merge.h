@@ -42,14 +42,12 @@ struct SpectraMergeScratch {
     // lies in the step's store.
     std::vector<uint32_t> genotypePlaces;
     // The records of the cell being committed, slot after slot, each slot's
-    // in the order they came; slot i's start at recordStarts[i]. Filled for
-    // `recordsOf`, the buffer they come from, which the commit of the cell
-    // clears once it is done.
+    // in the order they came; slot i's start at recordStarts[i]. The commit
+    // of the cell fills them before its populations are committed.
     std::vector<MigrantRecord> records;
     std::vector<uint32_t> recordStarts;
     // The same records as the cell's commit makes them, before sorting.
     std::vector<MigrantRecord> arrivals;
-    const SpectraBuffer* recordsOf = nullptr;
 };
 
 // One group (type code 0, 1, 2 or 5) of the genome, from the records of the
