@@ -1,9 +1,11 @@
 #include "space/spectra_merge.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "space/transport_buffers.h"
 
@@ -33,37 +35,71 @@ float frequencyOf(const SpectraMergeScratch::Source& gene, float value) {
     return 0;
 }
 
-// The records' genes at position g of the group of `type`, in record order;
-// records whose genome lacks that gene bring nothing to it.
-void collectSources(const SpectraStore* store, std::span<const MigrantRecord> records, int type, int g,
-                    std::span<const float> own, std::vector<SpectraMergeScratch::Source>& sources) {
-    sources.clear();
-    if (store == nullptr) return;
-    // A value the gene lists twice takes, at both places, the share of its
-    // first place in the arriving gene; pairing by position would not.
-    bool ownDistinct = true;
-    for (std::size_t j = 1; j < own.size() && ownDistinct; ++j)
-        ownDistinct = std::find(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(j), own[j]) ==
-                      own.begin() + static_cast<std::ptrdiff_t>(j);
-    bool ownNumbers = true;
-    for (const float value : own) ownNumbers &= value == value;
+// Whether the values of a gene name each of its alleles once and are all
+// numbers; only then do equal bits mean equal values, place by place.
+bool distinctNumbers(std::span<const float> own) {
+    for (std::size_t j = 0; j < own.size(); ++j) {
+        if (own[j] != own[j]) return false;
+        if (std::find(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(j), own[j]) !=
+            own.begin() + static_cast<std::ptrdiff_t>(j))
+            return false;
+    }
+    return true;
+}
+
+// Whether an arriving gene lists the values of `own` in the same order, so
+// that its frequencies pair with those of `own` by position. Count is the
+// number of values of `own`, or 0 when it is known only at run time.
+template <std::size_t Count>
+bool alignedWith(std::span<const float> values, std::span<const float> own, bool ownDistinctNumbers) {
+    const std::size_t count = Count != 0 ? Count : own.size();
+    if (values.size() != count) return false;
     // The arriving values are almost always a copy of the same list: the
     // same bits are the same values, unless one is not a number. Other bits
     // may still be equal values (0 and -0).
-    const auto sameValues = [&own, ownNumbers](std::span<const float> values) {
-        bool sameBits = true;
-        for (std::size_t j = 0; j < values.size(); ++j)
-            sameBits &= std::bit_cast<uint32_t>(values[j]) == std::bit_cast<uint32_t>(own[j]);
-        if (sameBits) return ownNumbers;
-        return std::equal(values.begin(), values.end(), own.begin());
-    };
+    bool sameBits = true;
+    for (std::size_t j = 0; j < count; ++j)
+        sameBits &= std::bit_cast<uint32_t>(values[j]) == std::bit_cast<uint32_t>(own[j]);
+    if (sameBits) return ownDistinctNumbers;
+    // A value the gene lists twice takes, at both places, the share of its
+    // first place in the arriving gene; pairing by position would not.
+    return ownDistinctNumbers && std::equal(values.begin(), values.end(), own.begin());
+}
+
+// Adds up, for every value of gene g of the group of `type`, the organisms
+// that arrived with it: each record's amount times the value's share in the
+// record's genome, record after record in their order (for the chemotaxis
+// group, only the records of organisms carried by flow or diffusion).
+// Records whose genome lacks the gene bring nothing to it. The records whose
+// gene is not aligned with the merged one (see alignedWith) are kept in
+// `unaligned`, for the values they may bring that the gene lacks.
+//
+// Count is the number of values of the gene when it is one of the usual few,
+// so that the sums stay in registers through the records; 0 for any number.
+template <std::size_t Count>
+void addArrivals(const SpectraStore& store, std::span<const MigrantRecord> records, int type, int g,
+                 std::span<const float> own, bool carriedOnly, std::span<double> arrived,
+                 std::vector<SpectraMergeScratch::Source>& unaligned) {
+    const std::size_t count = Count != 0 ? Count : own.size();
+    std::array<double, Count != 0 ? Count : 1> sums{};
+    double* const sum = Count != 0 ? sums.data() : arrived.data();
+    const bool ownDistinctNumbers = distinctNumbers(own);
     for (const MigrantRecord& record : records) {
-        if (record.genome == SpectraStore::kNone || g >= store->genesCount(record.genome, type)) continue;
-        const std::span<const float> values = store->values(record.genome, type, g);
-        const bool aligned = ownDistinct && values.size() == own.size() && sameValues(values);
-        sources.push_back({values, store->frequencies(record.genome, type, g), record.amount,
-                           record.kind == MigrantRecord::CARRIED, aligned});
+        if (record.genome == SpectraStore::kNone || g >= store.genesCount(record.genome, type)) continue;
+        const std::span<const float> values = store.values(record.genome, type, g);
+        const std::span<const float> frequencies = store.frequencies(record.genome, type, g);
+        const bool carried = record.kind == MigrantRecord::CARRIED;
+        if (alignedWith<Count>(values, own, ownDistinctNumbers)) {
+            if (carriedOnly && !carried) continue;
+            for (std::size_t j = 0; j < count; ++j) sum[j] += double(frequencies[j]) * record.amount;
+            continue;
+        }
+        const SpectraMergeScratch::Source source{values, frequencies, record.amount, carried};
+        unaligned.push_back(source);
+        if (carriedOnly && !carried) continue;
+        for (std::size_t j = 0; j < count; ++j) sum[j] += double(frequencyOf(source, own[j])) * record.amount;
     }
+    if (Count != 0) std::copy(sums.begin(), sums.end(), arrived.begin());
 }
 
 void addNewValue(std::vector<std::pair<float, float>>& newValues, float value, float weight) {
@@ -112,28 +148,33 @@ void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraStore* s
         if (gene.getValuesCount() < 2) continue;
 
         const std::span<const float> values = gene.getValues();
-        collectSources(store, records, type, g, values, scratch.sources);
+        scratch.sources.clear();
+        scratch.arrived.assign(values.size(), 0.0);
+        if (store != nullptr) {
+            const auto add = [&](auto count) {
+                addArrivals<decltype(count)::value>(*store, records, type, g, values, chemotaxis, scratch.arrived,
+                                                    scratch.sources);
+            };
+            switch (values.size()) {
+            case 2: add(std::integral_constant<std::size_t, 2>{}); break;
+            case 3: add(std::integral_constant<std::size_t, 3>{}); break;
+            case 4: add(std::integral_constant<std::size_t, 4>{}); break;
+            default: add(std::integral_constant<std::size_t, 0>{}); break;
+            }
+        }
         // Each frequency is read before it is rewritten, and no other one
         // reads it: the arriving genes are the step's copies.
         const std::span<float> frequencies = gene.frequencies();
         for (std::size_t j = 0; j < values.size(); ++j) {
-            double arrived = 0;
-            for (const SpectraMergeScratch::Source& source : scratch.sources) {
-                if (chemotaxis && !source.carried) continue;
-                const float share = source.aligned ? source.frequencies[j] : frequencyOf(source, values[j]);
-                arrived += double(share) * source.amount;
-            }
             const float old = frequencies[j];
             const double f = old;
-            float updated = static_cast<float>((arrived + f * before - f * leaving) / after);
+            float updated = static_cast<float>((scratch.arrived[j] + f * before - f * leaving) / after);
             if (chemotaxis) updated += old;
             frequencies[j] = updated;
         }
 
         scratch.newValues.clear();
         for (const SpectraMergeScratch::Source& source : scratch.sources) {
-            // An aligned source brings no value the gene lacks.
-            if (source.aligned) continue;
             for (std::size_t k = 0; k < source.values.size(); ++k) {
                 const float w = source.values[k];
                 if (holds(gene, w)) continue;

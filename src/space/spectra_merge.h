@@ -25,19 +25,20 @@ void insertWeightedValue(GeneticSpectrumVector& gene, float w, float q);
 struct SpectraMergeScratch {
     // New values found in incoming organisms, ascending, with their weights.
     std::vector<std::pair<float, float>> newValues;
-    // The gene being merged as the arriving organisms carry it, one entry per
-    // record that has it; `carried` for those brought by flow or diffusion,
-    // `aligned` for those whose values are the merged gene's own values in
-    // the same order (the common case), whose frequencies then pair with the
-    // gene's by position.
+    // The gene being merged as arriving organisms carry it, for the records
+    // whose values are not the merged gene's own values in the same order
+    // (those are the uncommon case: the others' frequencies pair with the
+    // gene's by position and bring no new value); `carried` for organisms
+    // brought by flow or diffusion.
     struct Source {
         std::span<const float> values;
         std::span<const float> frequencies;
         double amount;
         bool carried;
-        bool aligned;
     };
     std::vector<Source> sources;
+    // What arrived of each value of the gene being merged.
+    std::vector<double> arrived;
     // Genotype model: where each genotype of the population being committed
     // lies in the step's store.
     std::vector<uint32_t> genotypePlaces;
