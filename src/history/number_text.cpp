@@ -1,9 +1,11 @@
 #include "history/number_text.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -70,57 +72,106 @@ bool roundQuickly(double magnitude, int precision, uint64_t& digits, int& expone
     return true;
 }
 
+constexpr uint64_t kIntegerPowers[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull};
+
+// "00" to "99".
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int k = 0; k < 100; ++k) {
+        pairs[2 * k] = static_cast<char>('0' + k / 10);
+        pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
+
+// Writes the `count` decimal digits of `value` (leading zeros included) at
+// `at`, two at a time from the last, straight where they belong: digits
+// written to a scratch array and copied from there would be read back in
+// wider pieces than they were written in, which stalls the processor.
+template <class Unsigned>
+void writeDigits(char* at, Unsigned value, int count) {
+    char* end = at + count;
+    while (count >= 2) {
+        const auto pair = static_cast<unsigned>(value % 100);
+        value /= 100;
+        end -= 2;
+        std::memcpy(end, &kDigitPairs[2 * pair], 2);
+        count -= 2;
+    }
+    if (count == 1) *--end = static_cast<char>('0' + value);
+}
+
+void writeDigits(char* at, uint64_t value, int count) {
+    if (value <= UINT32_MAX) {
+        writeDigits<uint32_t>(at, static_cast<uint32_t>(value), count);
+    } else {
+        writeDigits<uint64_t>(at, value, count);
+    }
+}
+
 // Writes the digits as the general notation does: fixed when the exponent
 // lies from -4 to below the precision, else scientific with an exponent of
 // at least two digits; trailing zeros of the fraction and a bare point go.
 char* writeGeneral(char* at, bool negative, uint64_t digits, int exponent, int precision) {
-    char text[kQuickPrecision + 1];
-    // Two digits at a time, in 32 bits when they fit.
-    const auto fill = [&text, precision](auto rest) {
-        int k = precision;
-        for (; k >= 2; k -= 2) {
-            const auto pair = static_cast<unsigned>(rest % 100);
-            rest /= 100;
-            text[k - 1] = static_cast<char>('0' + pair % 10);
-            text[k - 2] = static_cast<char>('0' + pair / 10);
-        }
-        if (k == 1) text[0] = static_cast<char>('0' + rest);
-    };
-    if (digits <= UINT32_MAX) {
-        fill(static_cast<uint32_t>(digits));
-    } else {
-        fill(digits);
-    }
+    // The digits that are kept: those before the trailing zeros, but at
+    // least the first.
     int kept = precision;
-    while (kept > 1 && text[kept - 1] == '0') --kept;
+    while (kept > 1 && digits % 10 == 0) {
+        digits /= 10;
+        --kept;
+    }
     if (negative) *at++ = '-';
     if (exponent >= -4 && exponent < precision) {
         if (exponent < 0) {
             *at++ = '0';
             *at++ = '.';
             for (int k = -1; k > exponent; --k) *at++ = '0';
-            for (int k = 0; k < kept; ++k) *at++ = text[k];
+            writeDigits(at, digits, kept);
+            return at + kept;
+        }
+        const int whole = exponent + 1;
+        if (kept <= whole) {
+            // An integer: the zeros cut off above are its last digits.
+            writeDigits(at, digits, kept);
+            at += kept;
+            for (int k = kept; k < whole; ++k) *at++ = '0';
             return at;
         }
-        for (int k = 0; k <= exponent; ++k) *at++ = text[k];
-        if (kept > exponent + 1) {
-            *at++ = '.';
-            for (int k = exponent + 1; k < kept; ++k) *at++ = text[k];
-        }
-        return at;
+        const uint64_t split = kIntegerPowers[kept - whole];
+        writeDigits(at, digits / split, whole);
+        at += whole;
+        *at++ = '.';
+        writeDigits(at, digits % split, kept - whole);
+        return at + (kept - whole);
     }
-    *at++ = text[0];
+    const uint64_t split = kIntegerPowers[kept - 1];
+    *at++ = static_cast<char>('0' + digits / split);
     if (kept > 1) {
         *at++ = '.';
-        for (int k = 1; k < kept; ++k) *at++ = text[k];
+        writeDigits(at, digits % split, kept - 1);
+        at += kept - 1;
     }
     *at++ = 'e';
     *at++ = exponent < 0 ? '-' : '+';
     // At most two digits: with exact powers of ten the exponent stays below 40.
     const int size = exponent < 0 ? -exponent : exponent;
-    *at++ = static_cast<char>('0' + size / 10);
-    *at++ = static_cast<char>('0' + size % 10);
-    return at;
+    std::memcpy(at, &kDigitPairs[2 * static_cast<std::size_t>(size)], 2);
+    return at + 2;
 }
 
 } // namespace

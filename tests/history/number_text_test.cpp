@@ -67,6 +67,16 @@ TEST(NumberText, WritesWhatTheExactConversionWrites) {
         random.push_back(std::nextafter(tie, 1e300));
     }
 
+    // Numbers with few digits before their zeros, at every place of the
+    // point and in both notations: what is cut off and what is kept.
+    for (const double digits : {1.0, 12.0, 105.0, 1200.0, 12340.0, 100001.0, 120000.0, 123456.0, 1234567.0}) {
+        for (int exponent = -12; exponent <= 20; ++exponent) {
+            const double value = digits * std::pow(10.0, exponent);
+            random.push_back(value);
+            random.push_back(-value);
+        }
+    }
+
     for (int precision : {1, 2, 3, 6, 7, 9, 12, 15, 16, 17}) {
         expectExact(named, precision);
         expectExact(random, precision);
