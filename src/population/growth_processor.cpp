@@ -51,6 +51,7 @@ struct GrowthProcessor::Scratch {
     LineVector<int> slot;                // flat index of each gene's chosen allele
     LineVector<double> accumulator;      // new size of each gene's chosen allele so far
     LineVector<double> prepared;         // what a built-in strategy works out once per growth
+    LineVector<GeneChainState> states;   // what the increase worked out from genes 0..k-1
     // The growth in progress: the population, its size at the start and its
     // N, S and P gene counts.
     PolymorphPopulation* population = nullptr;
@@ -178,77 +179,47 @@ double GrowthProcessor::enumerateCombinations(double size, int genes, Scratch& w
                                  work.ssUptake, kDeath, kFlow, startSize);
     }
 
-    // Odometer over allele positions, the last gene fastest: the inner loop
-    // runs through the last gene's alleles, the outer one advances the genes
-    // before it. The products of the chosen frequencies are kept per prefix
-    // of genes, so an advance only recomputes the genes that changed.
-    //
-    // The new size of the chosen allele of each gene before the last is
-    // carried in a contiguous accumulator while that allele stays chosen and
-    // written back when the choice moves on: every allele still receives its
-    // results one by one in enumeration order, but the per-combination
-    // additions run over one flat array. Plain pointers keep the loop free of
-    // reloads across the strategy's virtual call.
-    const int* const offsets = work.offsets.data();
-    const float* const values = work.values.data();
-    const float* const frequencies = work.frequencies.data();
-    double* const newSizes = work.newSizes.data();
     work.slot.resize(genes);
     work.accumulator.resize(genes);
-    int* const choice = work.choice.data();
-    int* const slot = work.slot.data();
-    double* const accumulator = work.accumulator.data();
-    double* const prefix = work.prefixProducts.data();
-    float* const alleles = work.alleles.data();
-    const int last = genes - 1;
-    const int lastBase = offsets[last];
-    const int lastCount = offsets[genes] - lastBase;
+    work.states.resize(genes + 1);
+    CombinationGrowth job;
+    job.genes = genes;
+    job.offsets = work.offsets.data();
+    job.frequencies = work.frequencies.data();
+    job.newSizes = work.newSizes.data();
+    job.choice = work.choice.data();
+    job.slot = work.slot.data();
+    job.accumulator = work.accumulator.data();
+    job.prefix = work.prefixProducts.data();
+    job.states = work.states.data();
+    job.size = size;
 
-    // A built-in strategy works out once what every genotype shares; it is
-    // then told each gene's chosen allele by its place in the flat arrays.
+    // A built-in strategy works out once what every genotype shares, and
+    // grows every genotype itself.
     work.prepared.resize(ModelBoundStrategy::preparedSize(genes, work.values.size()));
-    const double* const prepared = work.prepared.data();
-    const bool isPrepared =
-        bound_ != nullptr && bound_->prepareGenes(nCount, sCount, work.substrateOf, work.nsUptake, work.ssUptake,
-                                                  startSize, values, offsets, work.prepared.data());
-    prefix[0] = 1.0;
-    for (int k = 0; k < last; ++k) {
-        choice[k] = 0;
-        slot[k] = offsets[k];
-        accumulator[k] = newSizes[slot[k]];
-        alleles[k] = values[slot[k]];
-        prefix[k + 1] = prefix[k] * frequencies[slot[k]];
-    }
-    double sum = 0;
-    while (true) {
-        const double head = prefix[last];
-        for (int a = 0; a < lastCount; ++a) {
-            alleles[last] = values[lastBase + a];
-            slot[last] = lastBase + a;
-            const double amount = size * (head * frequencies[lastBase + a]);
-            const double grown =
-                isPrepared ? bound_->increasePrepared(amount, nCount, sCount, slot, prepared, kDeath, startSize)
-                           : strategy.increase(amount, nCount, sCount, pCount, work.alleles, work.substrateOf,
-                                               work.nsUptake, work.ssUptake, kDeath, kFlow, startSize);
-            newSizes[lastBase + a] += grown;
-            for (int k = 0; k < last; ++k) accumulator[k] += grown;
-            sum += grown;
-        }
+    if (bound_ != nullptr && bound_->prepareGenes(nCount, sCount, work.substrateOf, work.nsUptake, work.ssUptake,
+                                                  startSize, work.values.data(), work.offsets.data(),
+                                                  work.prepared.data()))
+        return bound_->growCombinations(job, nCount, sCount, work.prepared.data(), kDeath, startSize);
 
-        int k = last - 1;
-        while (k >= 0 && ++choice[k] == offsets[k + 1] - offsets[k]) {
-            choice[k] = 0;
-            --k;
+    // Any other strategy is handed each genotype's alleles and asked for its
+    // increase.
+    struct EachIncrease {
+        Increaser& strategy;
+        Scratch& work;
+        float kDeath;
+        float kFlow;
+        GeneChainState start() const { return {}; }
+        GeneChainState extend(const GeneChainState& state, int gene, int slot) const {
+            work.alleles[static_cast<std::size_t>(gene)] = work.values[static_cast<std::size_t>(slot)];
+            return state;
         }
-        for (int j = k < 0 ? 0 : k; j < last; ++j) newSizes[slot[j]] = accumulator[j];
-        if (k < 0) return sum;
-        for (int j = k; j < last; ++j) {
-            slot[j] = offsets[j] + choice[j];
-            accumulator[j] = newSizes[slot[j]];
-            alleles[j] = values[slot[j]];
-            prefix[j + 1] = prefix[j] * frequencies[slot[j]];
+        double finish(const GeneChainState&, double amount) const {
+            return strategy.increase(amount, work.nCount, work.sCount, work.pCount, work.alleles, work.substrateOf,
+                                     work.nsUptake, work.ssUptake, kDeath, kFlow, work.startSize);
         }
-    }
+    };
+    return growEveryCombination(job, EachIncrease{strategy, work, kDeath, kFlow});
 }
 
 void GrowthProcessor::growGenotypes(PolymorphPopulation& population, Scratch& work) {

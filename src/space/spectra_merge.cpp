@@ -81,8 +81,16 @@ void addArrivals(const SpectraStore& store, std::span<const MigrantRecord> recor
                  std::span<const float> own, bool carriedOnly, std::span<double> arrived,
                  std::vector<SpectraMergeScratch::Source>& unaligned) {
     const std::size_t count = Count != 0 ? Count : own.size();
+    // Local sums, which the compiler keeps in registers, when their number
+    // is known.
     std::array<double, Count != 0 ? Count : 1> sums{};
-    double* const sum = Count != 0 ? sums.data() : arrived.data();
+    const auto add = [&](std::size_t j, double amount) {
+        if constexpr (Count != 0) {
+            sums[j] += amount;
+        } else {
+            arrived[j] += amount;
+        }
+    };
     const bool ownDistinctNumbers = distinctNumbers(own);
     for (const MigrantRecord& record : records) {
         if (record.genome == SpectraStore::kNone || g >= store.genesCount(record.genome, type)) continue;
@@ -91,15 +99,15 @@ void addArrivals(const SpectraStore& store, std::span<const MigrantRecord> recor
         const bool carried = record.kind == MigrantRecord::CARRIED;
         if (alignedWith<Count>(values, own, ownDistinctNumbers)) {
             if (carriedOnly && !carried) continue;
-            for (std::size_t j = 0; j < count; ++j) sum[j] += double(frequencies[j]) * record.amount;
+            for (std::size_t j = 0; j < count; ++j) add(j, double(frequencies[j]) * record.amount);
             continue;
         }
         const SpectraMergeScratch::Source source{values, frequencies, record.amount, carried};
         unaligned.push_back(source);
         if (carriedOnly && !carried) continue;
-        for (std::size_t j = 0; j < count; ++j) sum[j] += double(frequencyOf(source, own[j])) * record.amount;
+        for (std::size_t j = 0; j < count; ++j) add(j, double(frequencyOf(source, own[j])) * record.amount);
     }
-    if (Count != 0) std::copy(sums.begin(), sums.end(), arrived.begin());
+    if constexpr (Count != 0) std::copy(sums.begin(), sums.end(), arrived.begin());
 }
 
 void addNewValue(std::vector<std::pair<float, float>>& newValues, float value, float weight) {

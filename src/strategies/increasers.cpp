@@ -103,17 +103,26 @@ bool SymbioticIncreaser::prepareGenes(int nN, int nS, const std::vector<int>& su
     return true;
 }
 
-double SymbioticIncreaser::increasePrepared(double amount, int nN, int nS, const int* chosen, const double* prepared,
+double SymbioticIncreaser::growCombinations(const CombinationGrowth& job, int nN, int nS, const double* prepared,
                                             float kDeath, double populationSize) const {
-    if (!canGrow(amount)) return 0.0;
-    const double a = amount;
-    const double p = populationSize;
-    const double* const perAllele = prepared + (nN + nS);
-    double sn = 0.0;
-    for (int i = 0; i < nN; ++i) sn += perAllele[chosen[i]];
-    double ss = 0.0;
-    for (int j = nN; j < nN + nS; ++j) ss += perAllele[chosen[j]];
-    return survivors(std::sqrt(ss * sn) * a + a - a * p * static_cast<double>(kDeath));
+    // The sums over the N genes and over the S genes, added up gene by gene.
+    struct Chain {
+        const double* perAllele;
+        int nN;
+        double p;
+        double kDeath;
+        GeneChainState start() const { return {0.0, 0.0}; }
+        GeneChainState extend(const GeneChainState& sums, int gene, int slot) const {
+            if (gene < nN) return {sums[0] + perAllele[slot], sums[1]};
+            return {sums[0], sums[1] + perAllele[slot]};
+        }
+        double finish(const GeneChainState& sums, double amount) const {
+            if (!canGrow(amount)) return 0.0;
+            const double a = amount;
+            return survivors(std::sqrt(sums[1] * sums[0]) * a + a - a * p * kDeath);
+        }
+    };
+    return growEveryCombination(job, Chain{prepared + (nN + nS), nN, populationSize, static_cast<double>(kDeath)});
 }
 
 double InhibitoryIncreaser::increase(double amount, int nN, int nS, int, const std::vector<float>& alleles,
@@ -213,15 +222,25 @@ bool LiebigIncreaser::prepareGenes(int nN, int nS, const std::vector<int>& subst
     return true;
 }
 
-double LiebigIncreaser::increasePrepared(double amount, int nN, int nS, const int* chosen, const double* prepared,
+double LiebigIncreaser::growCombinations(const CombinationGrowth& job, int nN, int nS, const double* prepared,
                                          float kDeath, double populationSize) const {
-    if (!canGrow(amount)) return 0.0;
-    const double a = amount;
-    const double p = populationSize;
-    const double* const perAllele = prepared + (nN + nS);
-    double f = 1.0;
-    for (int g = 0; g < nN + nS; ++g) f = f * prepared[g] / perAllele[chosen[g]];
-    return survivors(f * a + a - a * p * static_cast<double>(kDeath));
+    // The product of the genes' factors, taken gene by gene.
+    struct Chain {
+        const double* perGene;
+        const double* perAllele;
+        double p;
+        double kDeath;
+        GeneChainState start() const { return {1.0, 0.0}; }
+        GeneChainState extend(const GeneChainState& product, int gene, int slot) const {
+            return {product[0] * perGene[gene] / perAllele[slot], 0.0};
+        }
+        double finish(const GeneChainState& product, double amount) const {
+            if (!canGrow(amount)) return 0.0;
+            const double a = amount;
+            return survivors(product[0] * a + a - a * p * kDeath);
+        }
+    };
+    return growEveryCombination(job, Chain{prepared, prepared + (nN + nS), populationSize, static_cast<double>(kDeath)});
 }
 
 double LiebigIncreaserPenalty::increase(double amount, int nN, int nS, int nP, const std::vector<float>& alleles,

@@ -27,7 +27,7 @@ public:
     bool prepareGenes(int nN, int nS, const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
                       const std::vector<double>& ssUptake, double populationSize, const float* values,
                       const int* offsets, double* prepared) const override;
-    double increasePrepared(double amount, int nN, int nS, const int* chosen, const double* prepared, float kDeath,
+    double growCombinations(const CombinationGrowth& job, int nN, int nS, const double* prepared, float kDeath,
                             double populationSize) const override;
 };
 
@@ -62,7 +62,7 @@ public:
     bool prepareGenes(int nN, int nS, const std::vector<int>& substrateOf, const std::vector<double>& nsUptake,
                       const std::vector<double>& ssUptake, double populationSize, const float* values,
                       const int* offsets, double* prepared) const override;
-    double increasePrepared(double amount, int nN, int nS, const int* chosen, const double* prepared, float kDeath,
+    double growCombinations(const CombinationGrowth& job, int nN, int nS, const double* prepared, float kDeath,
                             double populationSize) const override;
 };
 

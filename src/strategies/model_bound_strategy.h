@@ -5,6 +5,7 @@
 #include "core/checkpoint_archive.h"
 #include "core/growth_context.h"
 #include "core/model_parameters.h"
+#include "strategies/every_combination.h"
 
 class Increaser;
 class SynthesisStrategy;
@@ -29,10 +30,10 @@ public:
     // population's size and every allele value of every gene (`values`,
     // those of gene g from offsets[g] to offsets[g + 1]; N genes, then S
     // genes), it fills `prepared` with preparedSize values and returns true.
-    // increasePrepared, given them and the position in `values` of each
-    // gene's chosen allele, then returns exactly what increase returns for
-    // that genotype. A strategy without such a part returns false and is
-    // asked for increase.
+    // growCombinations, given them, then grows every genotype of the growth
+    // (see growEveryCombination) with exactly the increase that `increase`
+    // gives each. A strategy without such a part returns false and is asked
+    // for increase genotype by genotype.
     static std::size_t preparedSize(int genes, std::size_t values) { return static_cast<std::size_t>(genes) + values; }
     virtual bool prepareGenes(int /*nN*/, int /*nS*/, const std::vector<int>& /*substrateOf*/,
                               const std::vector<double>& /*nsUptake*/, const std::vector<double>& /*ssUptake*/,
@@ -40,11 +41,12 @@ public:
                               double* /*prepared*/) const {
         return false;
     }
-    virtual double increasePrepared(double /*amount*/, int /*nN*/, int /*nS*/, const int* /*chosen*/,
-                                    const double* /*prepared*/, float /*kDeath*/, double /*populationSize*/) const {
+    // Returns the sum of the genotypes' new sizes.
+    virtual double growCombinations(const CombinationGrowth& /*job*/, int /*nN*/, int /*nS*/,
+                                    const double* /*prepared*/, float /*kDeath*/,
+                                    double /*populationSize*/) const {
         return 0;
     }
-
     // What a strategy remembers from one growth to the next, for a
     // checkpoint; most remember nothing.
     virtual void save(CheckpointWriter&) const {}

@@ -144,45 +144,74 @@ TEST_F(IncreaserFormulas, GuardsAtTenOrganismsForEveryStrategy) {
 }
 
 TEST_F(IncreaserFormulas, WhatIsWorkedOutOncePerGrowthGivesTheSameBitsAsEachIncrease) {
-    // Genotypes of one population: every allele combination of three genes
-    // of four, three and two values at amounts around the guard, under
-    // changed Liebig constants, for each strategy that works part of its
-    // increase out in advance. The others say they have no such part.
+    // One population of three genes of four, three and two values, grown at
+    // sizes that put its genotypes around the guard, under changed Liebig
+    // constants, by each strategy that works part of its increase out in
+    // advance; against every genotype's own increase, added to its alleles
+    // in enumeration order. The others say they have no such part.
     parameters.liebig.k = 1.7;
     parameters.liebig.c = 0.3;
     Genotype genotype;
     genotype.nsUptake = {2345.6, 4321.1};
     genotype.ssUptake = {500, 1537.3, 3000};
     const std::vector<float> values{0.013f, 0.5f, 1.f, 3.75f, 0.2f, 0.7f, 2.5f, 0.05f, 1.5f};
+    const std::vector<float> frequencies{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.25f, 0.25f, 0.7f, 0.3f};
     const std::vector<int> offsets{0, 4, 7, 9};
-    const double amounts[] = {9.99, 10, 123.456, 4e11};
+    const double sizes[] = {200, 1000, 123456.7, 4e11};
     for (const char* name : {"LIEBIG", "SYMBIOTIC"}) {
         auto increaser = make(name);
         auto* bound = dynamic_cast<ModelBoundStrategy*>(increaser.get());
         ASSERT_NE(bound, nullptr) << name;
-        std::vector<double> prepared(ModelBoundStrategy::preparedSize(3, values.size()));
-        ASSERT_TRUE(bound->prepareGenes(genotype.nN, genotype.nS, genotype.substrateOf, genotype.nsUptake,
-                                        genotype.ssUptake, genotype.populationSize, values.data(), offsets.data(),
-                                        prepared.data()))
-            << name;
-        int compared = 0;
-        for (int first = offsets[0]; first < offsets[1]; ++first)
-            for (int second = offsets[1]; second < offsets[2]; ++second)
-                for (int third = offsets[2]; third < offsets[3]; ++third)
-                    for (double amount : amounts) {
-                        const int chosen[] = {first, second, third};
+        for (const double size : sizes) {
+            genotype.populationSize = size;
+            std::vector<double> expected(values.size(), 0.0);
+            double expectedSum = 0;
+            int grown = 0;
+            for (int first = offsets[0]; first < offsets[1]; ++first)
+                for (int second = offsets[1]; second < offsets[2]; ++second)
+                    for (int third = offsets[2]; third < offsets[3]; ++third) {
                         genotype.alleles = {values[first], values[second], values[third]};
-                        genotype.amount = amount;
+                        genotype.amount =
+                            size * ((1.0 * frequencies[first] * frequencies[second]) * frequencies[third]);
                         const double each = genotype.grow(*increaser);
-                        const double once = bound->increasePrepared(amount, genotype.nN, genotype.nS, chosen,
-                                                                    prepared.data(), genotype.kDeath,
-                                                                    genotype.populationSize);
-                        EXPECT_EQ(std::bit_cast<uint64_t>(once), std::bit_cast<uint64_t>(each))
-                            << name << " alleles " << first << ", " << second << ", " << third << " amount "
-                            << amount;
-                        compared += each != 0;
+                        for (int slot : {first, second, third}) expected[slot] += each;
+                        expectedSum += each;
+                        grown += each != 0;
                     }
-        EXPECT_GT(compared, 40) << name;
+
+            std::vector<double> prepared(ModelBoundStrategy::preparedSize(3, values.size()));
+            ASSERT_TRUE(bound->prepareGenes(genotype.nN, genotype.nS, genotype.substrateOf, genotype.nsUptake,
+                                            genotype.ssUptake, size, values.data(), offsets.data(),
+                                            prepared.data()))
+                << name;
+            std::vector<double> newSizes(values.size(), 0.0);
+            std::vector<int> choice(3), slot(3);
+            std::vector<double> accumulator(3), prefix(4);
+            std::vector<GeneChainState> states(4);
+            CombinationGrowth job;
+            job.genes = 3;
+            job.offsets = offsets.data();
+            job.frequencies = frequencies.data();
+            job.newSizes = newSizes.data();
+            job.choice = choice.data();
+            job.slot = slot.data();
+            job.accumulator = accumulator.data();
+            job.prefix = prefix.data();
+            job.states = states.data();
+            job.size = size;
+            const double sum =
+                bound->growCombinations(job, genotype.nN, genotype.nS, prepared.data(), genotype.kDeath, size);
+
+            EXPECT_EQ(std::bit_cast<uint64_t>(sum), std::bit_cast<uint64_t>(expectedSum)) << name << " " << size;
+            for (std::size_t a = 0; a < values.size(); ++a)
+                EXPECT_EQ(std::bit_cast<uint64_t>(newSizes[a]), std::bit_cast<uint64_t>(expected[a]))
+                    << name << " size " << size << " allele " << a;
+            // Some genotypes grow and, at the smaller sizes, some do not.
+            if (size == sizes[0]) {
+                EXPECT_GT(grown, 0) << name;
+                EXPECT_LT(grown, 24) << name;
+            }
+        }
     }
     for (const char* name : {"INHIBITORY", "SEMI_INHIBITORY", "LIEBIG_P", "PALOX_P"}) {
         auto increaser = make(name);
