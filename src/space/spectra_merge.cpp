@@ -28,9 +28,9 @@ bool holds(const GeneticSpectrumVector& gene, float value) {
 }
 
 // Frequency of exactly `value` in an arriving gene, 0 when the gene lacks it.
-float frequencyOf(const SpectraMergeScratch::Source& gene, float value) {
-    for (std::size_t j = 0; j < gene.values.size(); ++j) {
-        if (gene.values[j] == value) return gene.frequencies[j];
+float frequencyOf(std::span<const float> values, std::span<const float> frequencies, float value) {
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        if (values[j] == value) return frequencies[j];
     }
     return 0;
 }
@@ -82,15 +82,8 @@ void addArrivals(const SpectraStore& store, std::span<const MigrantRecord> recor
                  std::vector<SpectraMergeScratch::Source>& unaligned) {
     const std::size_t count = Count != 0 ? Count : own.size();
     // Local sums, which the compiler keeps in registers, when their number
-    // is known.
+    // is known; the list itself otherwise.
     std::array<double, Count != 0 ? Count : 1> sums{};
-    const auto add = [&](std::size_t j, double amount) {
-        if constexpr (Count != 0) {
-            sums[j] += amount;
-        } else {
-            arrived[j] += amount;
-        }
-    };
     const bool ownDistinctNumbers = distinctNumbers(own);
     for (const MigrantRecord& record : records) {
         if (record.genome == SpectraStore::kNone || g >= store.genesCount(record.genome, type)) continue;
@@ -99,13 +92,25 @@ void addArrivals(const SpectraStore& store, std::span<const MigrantRecord> recor
         const bool carried = record.kind == MigrantRecord::CARRIED;
         if (alignedWith<Count>(values, own, ownDistinctNumbers)) {
             if (carriedOnly && !carried) continue;
-            for (std::size_t j = 0; j < count; ++j) add(j, double(frequencies[j]) * record.amount);
+            for (std::size_t j = 0; j < count; ++j) {
+                if constexpr (Count != 0) {
+                    sums[j] += double(frequencies[j]) * record.amount;
+                } else {
+                    arrived[j] += double(frequencies[j]) * record.amount;
+                }
+            }
             continue;
         }
-        const SpectraMergeScratch::Source source{values, frequencies, record.amount, carried};
-        unaligned.push_back(source);
+        unaligned.push_back({values, frequencies, record.amount, carried});
         if (carriedOnly && !carried) continue;
-        for (std::size_t j = 0; j < count; ++j) add(j, double(frequencyOf(source, own[j])) * record.amount);
+        for (std::size_t j = 0; j < count; ++j) {
+            const float share = frequencyOf(values, frequencies, own[j]);
+            if constexpr (Count != 0) {
+                sums[j] += double(share) * record.amount;
+            } else {
+                arrived[j] += double(share) * record.amount;
+            }
+        }
     }
     if constexpr (Count != 0) std::copy(sums.begin(), sums.end(), arrived.begin());
 }
