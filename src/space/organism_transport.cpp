@@ -423,17 +423,20 @@ void OrganismTransport::storeSpectra(const Lattice3D& lattice, int threads) {
         // The populations lie far apart in memory and each genome is reached
         // through two pointers, so the ones a few places ahead are fetched
         // into the cache while this one is copied: first the population,
-        // then, once it is there, its genes.
+        // then, once it is there, its genes. Only those that move are read;
+        // in a community with many empty populations the others would only
+        // crowd the cache.
         constexpr uint64_t kAhead = 8;
         const uint64_t first = identityOffset_[begin];
         const uint64_t last = identityOffset_[end];
-        for (uint64_t k = first; k < std::min(last, first + kAhead); ++k) __builtin_prefetch(populations_[k]);
+        const auto moves = [this](uint64_t k) { return mayMove(movers_[k].size, movers_[k].outflow); };
+        for (uint64_t k = first; k < std::min(last, first + kAhead); ++k)
+            if (moves(k)) __builtin_prefetch(populations_[k]);
         for (uint64_t k = first; k < last; ++k) {
-            if (k + kAhead < last) __builtin_prefetch(populations_[k + kAhead]);
-            if (k + kAhead / 2 < last) populations_[k + kAhead / 2]->getGenome().prefetchGenes();
+            if (k + kAhead < last && moves(k + kAhead)) __builtin_prefetch(populations_[k + kAhead]);
+            if (k + kAhead / 2 < last && moves(k + kAhead / 2)) populations_[k + kAhead / 2]->getGenome().prefetchGenes();
             uint32_t& stored = storedAt_[k];
-            const MoverState& mover = movers_[k];
-            if (mayMove(mover.size, mover.outflow)) {
+            if (moves(k)) {
                 visit(populations_[k]->getGenome(), stored);
             } else {
                 stored = SpectraStore::kNone;
