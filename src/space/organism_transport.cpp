@@ -295,8 +295,34 @@ void OrganismTransport::extendIdentities(const Lattice3D& lattice, int threads) 
             const int64_t at = lattice.neighbourOf(flat, direction);
             gained = at >= 0 && added_[static_cast<uint64_t>(at)] != 0;
         }
-        if (gained) matchCell(lattice, flat);
+        if (gained) extendMatches(lattice, flat);
     });
+}
+
+void OrganismTransport::extendMatches(const Lattice3D& lattice, uint64_t flat) {
+    // A kind the cell had keeps the match it had in every neighbour, unless
+    // it had none there: no kind joins a community that holds it, so a
+    // neighbour that gained kinds gained none of those it held, and none
+    // twice. Only the kinds the cell gained, and those a neighbour that
+    // gained lacked, are looked for, as matchCell would look for them.
+    const uint64_t begin = identityOffset_[flat];
+    const uint64_t count = identityOffset_[flat + 1] - begin;
+    const uint64_t had = previousOffset_[flat + 1] - previousOffset_[flat];
+    int* const rows = matches_.data() + matchOffset_[flat];
+    std::fill(rows + had * kDirections, rows + count * kDirections, -1);
+    missing_[flat] = 0;
+    if (lattice.cellAt(flat) == nullptr) return;
+    for (int direction = 1; direction <= kDirections; ++direction) {
+        const int64_t at = lattice.neighbourOf(flat, direction);
+        if (at < 0 || lattice.cellAt(static_cast<uint64_t>(at)) == nullptr) continue;
+        const bool neighbourGained = added_[static_cast<uint64_t>(at)] != 0;
+        for (uint64_t i = 0; i < count; ++i) {
+            int& j = rows[i * kDirections + (direction - 1)];
+            if (i >= had || (j < 0 && neighbourGained))
+                j = findIdentity(static_cast<uint64_t>(at), static_cast<int>(i), identities_[begin + i]);
+            if (j < 0) missing_[flat] = 1;
+        }
+    }
 }
 
 void OrganismTransport::prepare(Lattice3D& lattice, bool genotypes, int threads) {

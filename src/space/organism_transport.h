@@ -153,6 +153,9 @@ private:
     // The matches of the populations of cell `flat` in its neighbours, and
     // whether a neighbour lacks one of its kinds.
     void matchCell(const Lattice3D& lattice, uint64_t flat);
+    // The matches of cell `flat` once it or a neighbour gained counterparts,
+    // from those it had: what matchCell would find anew.
+    void extendMatches(const Lattice3D& lattice, uint64_t flat);
     // Once counterparts joined the communities (added_ of them per cell),
     // the identities and matches they give, as collectIdentities and
     // findMatches would find them anew, from those of the step.
