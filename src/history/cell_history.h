@@ -41,6 +41,17 @@ public:
     std::span<const float> nsConcentrations(std::size_t step) const { return nsAt(find(step)); }
     std::span<const float> ssConcentrations(std::size_t step) const { return ssAt(find(step)); }
     void clear();
+    // Asks the processor for what the next record will touch: the block's
+    // header; once that is at hand, where the next step goes and, when the
+    // cell has several runs, the last of them.
+    void prefetchHeader() const { __builtin_prefetch(block_); }
+    void prefetchNextRecord() const {
+        if (!block_) return;
+        const Header& h = header();
+        if (h.runs == 0) return;
+        __builtin_prefetch(records() + used(), 1);
+        if (h.runs > 1) __builtin_prefetch(records() + h.room - std::size_t(h.runs - 1) * sizeof(Run));
+    }
 
     // A checkpoint holds three lists: all sizes, all concentrations (NS then
     // SS of each step), and where each step ends in them.

@@ -2,6 +2,8 @@
 
 #include "core/checkpoint_types.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -86,7 +88,15 @@ OrvHistory3D::OrvHistory3D(uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ, const
 OrvHistory3D::~OrvHistory3D() = default;
 
 void OrvHistory3D::recordCell(uint64_t x, uint64_t y, uint64_t z, const Environment& cell) {
-    cells_[flat(x, y, z)].record(cell, expectedSteps_);
+    const std::size_t at = flat(x, y, z);
+    cells_[at].record(cell, expectedSteps_);
+    // Cells recorded one after another in order, outside a parallel region,
+    // fetch the histories of the next two while the lattice commits them.
+    // Cells recorded on several threads do not: the next cell may be
+    // another thread's, and its header is read here.
+    if (omp_in_parallel()) return;
+    if (at + 2 < cells_.size()) cells_[at + 2].prefetchHeader();
+    if (at + 1 < cells_.size()) cells_[at + 1].prefetchNextRecord();
 }
 
 void OrvHistory3D::addEvent(const std::string& text, long long iteration) {
