@@ -101,7 +101,7 @@ void addArrivals(const SpectraStore& store, std::span<const MigrantRecord> recor
             }
             continue;
         }
-        unaligned.push_back({values, frequencies, record.amount, carried});
+        unaligned.push_back({values, frequencies, record.amount});
         if (carriedOnly && !carried) continue;
         for (std::size_t j = 0; j < count; ++j) {
             const float share = frequencyOf(values, frequencies, own[j]);

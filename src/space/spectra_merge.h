@@ -28,13 +28,11 @@ struct SpectraMergeScratch {
     // The gene being merged as arriving organisms carry it, for the records
     // whose values are not the merged gene's own values in the same order
     // (those are the uncommon case: the others' frequencies pair with the
-    // gene's by position and bring no new value); `carried` for organisms
-    // brought by flow or diffusion.
+    // gene's by position and bring no new value).
     struct Source {
         std::span<const float> values;
         std::span<const float> frequencies;
         double amount;
-        bool carried;
     };
     std::vector<Source> sources;
     // What arrived of each value of the gene being merged.

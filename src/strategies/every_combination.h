@@ -78,7 +78,6 @@ double growEveryCombination(const CombinationGrowth& job, const Chain& chain) {
         const double head = prefix[last];
         const GeneChainState before = states[last];
         for (int a = 0; a < lastCount; ++a) {
-            slot[last] = lastBase + a;
             const double amount = size * (head * frequencies[lastBase + a]);
             const double grown = chain.finish(chain.extend(before, last, lastBase + a), amount);
             newSizes[lastBase + a] += grown;
