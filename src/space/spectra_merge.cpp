@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 
 #include "space/transport_buffers.h"
 
@@ -66,53 +65,62 @@ bool alignedWith(std::span<const float> values, std::span<const float> own, bool
     return ownDistinctNumbers && std::equal(values.begin(), values.end(), own.begin());
 }
 
-// Adds up, for every value of gene g of the group of `type`, the organisms
-// that arrived with it: each record's amount times the value's share in the
-// record's genome, record after record in their order (for the chemotaxis
-// group, only the records of organisms carried by flow or diffusion).
-// Records whose genome lacks the gene bring nothing to it. The records whose
-// gene is not aligned with the merged one (see alignedWith) are kept in
-// `unaligned`, for the values they may bring that the gene lacks.
-//
-// Count is the number of values of the gene when it is one of the usual few,
-// so that the sums stay in registers through the records; 0 for any number.
+// Adds the record's share of each value of `own` to `sums`, when the
+// record's gene is aligned with `own` (see alignedWith); false when it is
+// not, and nothing is added.
 template <std::size_t Count>
-void addArrivals(const SpectraStore& store, std::span<const MigrantRecord> records, int type, int g,
-                 std::span<const float> own, bool carriedOnly, std::span<double> arrived,
+bool addAligned(std::span<const float> values, std::span<const float> frequencies,
+                const SpectraMergeScratch::MergedGene& gene, double amount, bool counted, double* sums) {
+    if (!alignedWith<Count>(values, gene.values, gene.distinctNumbers)) return false;
+    if (!counted) return true;
+    const std::size_t count = Count != 0 ? Count : gene.values.size();
+    for (std::size_t j = 0; j < count; ++j) sums[j] += double(frequencies[j]) * amount;
+    return true;
+}
+
+// Adds up, for every value of every merged gene, the organisms that arrived
+// with it: each record's amount times the value's share in the record's
+// genome, record after record in their order (for the chemotaxis group, only
+// the records of organisms carried by flow or diffusion). Records whose
+// genome lacks a gene bring nothing to it. The records whose gene is not
+// aligned with the merged one (see alignedWith) are kept in `unaligned`, for
+// the values they may bring that the gene lacks. Each record is read once
+// for all the genes.
+void addArrivals(const SpectraStore& store, std::span<const MigrantRecord> records,
+                 std::span<const SpectraMergeScratch::MergedGene> genes, bool carriedOnly, std::span<double> arrived,
                  std::vector<SpectraMergeScratch::Source>& unaligned) {
-    const std::size_t count = Count != 0 ? Count : own.size();
-    // Local sums, which the compiler keeps in registers, when their number
-    // is known; the list itself otherwise.
-    std::array<double, Count != 0 ? Count : 1> sums{};
-    const bool ownDistinctNumbers = distinctNumbers(own);
     for (const MigrantRecord& record : records) {
-        if (record.genome == SpectraStore::kNone || g >= store.genesCount(record.genome, type)) continue;
-        const std::span<const float> values = store.values(record.genome, type, g);
-        const std::span<const float> frequencies = store.frequencies(record.genome, type, g);
-        const bool carried = record.kind == MigrantRecord::CARRIED;
-        if (alignedWith<Count>(values, own, ownDistinctNumbers)) {
-            if (carriedOnly && !carried) continue;
-            for (std::size_t j = 0; j < count; ++j) {
-                if constexpr (Count != 0) {
-                    sums[j] += double(frequencies[j]) * record.amount;
-                } else {
-                    arrived[j] += double(frequencies[j]) * record.amount;
-                }
+        if (record.genome == SpectraStore::kNone) continue;
+        const bool counted = !carriedOnly || record.kind == MigrantRecord::CARRIED;
+        int type = -1;
+        int held = 0;
+        uint32_t first = 0;
+        for (std::size_t m = 0; m < genes.size(); ++m) {
+            const SpectraMergeScratch::MergedGene& gene = genes[m];
+            if (gene.type != type) {
+                type = gene.type;
+                held = store.genesCount(record.genome, type);
+                first = store.firstGene(record.genome, type);
             }
-            continue;
-        }
-        unaligned.push_back({values, frequencies, record.amount});
-        if (carriedOnly && !carried) continue;
-        for (std::size_t j = 0; j < count; ++j) {
-            const float share = frequencyOf(values, frequencies, own[j]);
-            if constexpr (Count != 0) {
-                sums[j] += double(share) * record.amount;
-            } else {
-                arrived[j] += double(share) * record.amount;
+            if (gene.g >= held) continue;
+            const uint32_t place = first + static_cast<uint32_t>(gene.g);
+            const std::span<const float> values = store.valuesAt(place);
+            const std::span<const float> frequencies = store.frequenciesAt(place);
+            double* sums = arrived.data() + gene.first;
+            bool aligned = false;
+            switch (gene.values.size()) {
+            case 2: aligned = addAligned<2>(values, frequencies, gene, record.amount, counted, sums); break;
+            case 3: aligned = addAligned<3>(values, frequencies, gene, record.amount, counted, sums); break;
+            case 4: aligned = addAligned<4>(values, frequencies, gene, record.amount, counted, sums); break;
+            default: aligned = addAligned<0>(values, frequencies, gene, record.amount, counted, sums); break;
             }
+            if (aligned) continue;
+            unaligned.push_back({values, frequencies, record.amount, static_cast<uint32_t>(m)});
+            if (!counted) continue;
+            for (std::size_t j = 0; j < gene.values.size(); ++j)
+                sums[j] += double(frequencyOf(values, frequencies, gene.values[j])) * record.amount;
         }
     }
-    if constexpr (Count != 0) std::copy(sums.begin(), sums.end(), arrived.begin());
 }
 
 void addNewValue(std::vector<std::pair<float, float>>& newValues, float value, float weight) {
@@ -152,42 +160,44 @@ void insertWeightedValue(GeneticSpectrumVector& gene, float w, float q) {
     }
 }
 
-void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraStore* store,
+void mergeGroupSpectra(PopulationGenome& genome, std::span<const int> types, const SpectraStore* store,
                        std::span<const MigrantRecord> records, double before, double after, double leaving,
                        SpectraMergeScratch& scratch) {
-    const bool chemotaxis = type == kChemotaxisType;
-    for (int g = 0; g < genome.getGenesCount(type); ++g) {
-        GeneticSpectrumVector& gene = genome.getGene(type, g);
-        if (gene.getValuesCount() < 2) continue;
-
-        const std::span<const float> values = gene.getValues();
-        scratch.sources.clear();
-        scratch.arrived.assign(values.size(), 0.0);
-        if (store != nullptr) {
-            const auto add = [&](auto count) {
-                addArrivals<decltype(count)::value>(*store, records, type, g, values, chemotaxis, scratch.arrived,
-                                                    scratch.sources);
-            };
-            switch (values.size()) {
-            case 2: add(std::integral_constant<std::size_t, 2>{}); break;
-            case 3: add(std::integral_constant<std::size_t, 3>{}); break;
-            case 4: add(std::integral_constant<std::size_t, 4>{}); break;
-            default: add(std::integral_constant<std::size_t, 0>{}); break;
-            }
+    scratch.genes.clear();
+    uint32_t valueCount = 0;
+    bool chemotaxis = false;
+    for (const int type : types) {
+        chemotaxis |= type == kChemotaxisType;
+        for (int g = 0; g < genome.getGenesCount(type); ++g) {
+            GeneticSpectrumVector& gene = genome.getGene(type, g);
+            const std::span<const float> values = gene.getValues();
+            if (values.size() < 2) continue;
+            scratch.genes.push_back({&gene, values, type, g, valueCount, distinctNumbers(values)});
+            valueCount += static_cast<uint32_t>(values.size());
         }
+    }
+    if (scratch.genes.empty()) return;
+    scratch.sources.clear();
+    scratch.arrived.assign(valueCount, 0.0);
+    if (store != nullptr) addArrivals(*store, records, scratch.genes, chemotaxis, scratch.arrived, scratch.sources);
+
+    for (std::size_t m = 0; m < scratch.genes.size(); ++m) {
+        GeneticSpectrumVector& gene = *scratch.genes[m].gene;
+        const double* arrived = scratch.arrived.data() + scratch.genes[m].first;
         // Each frequency is read before it is rewritten, and no other one
         // reads it: the arriving genes are the step's copies.
         const std::span<float> frequencies = gene.frequencies();
-        for (std::size_t j = 0; j < values.size(); ++j) {
+        for (std::size_t j = 0; j < frequencies.size(); ++j) {
             const float old = frequencies[j];
             const double f = old;
-            float updated = static_cast<float>((scratch.arrived[j] + f * before - f * leaving) / after);
+            float updated = static_cast<float>((arrived[j] + f * before - f * leaving) / after);
             if (chemotaxis) updated += old;
             frequencies[j] = updated;
         }
 
         scratch.newValues.clear();
         for (const SpectraMergeScratch::Source& source : scratch.sources) {
+            if (source.gene != m) continue;
             for (std::size_t k = 0; k < source.values.size(); ++k) {
                 const float w = source.values[k];
                 if (holds(gene, w)) continue;
@@ -228,9 +238,10 @@ void mergeSpectra(PopulationGenome& genome, const SpectraBuffer& buffer, std::sp
                   int i, double before, double after, SpectraMergeScratch& scratch) {
     const double outgoing = buffer.getOutgoing(i);
     const SpectraStore* store = buffer.store();
-    for (int type = 0; type <= 2; ++type)
-        mergeGroupSpectra(genome, type, store, records, before, after, outgoing, scratch);
+    static constexpr std::array<int, 3> kTraitTypes{0, 1, 2};
+    static constexpr std::array<int, 1> kChemotaxisTypes{kChemotaxisType};
+    mergeGroupSpectra(genome, kTraitTypes, store, records, before, after, outgoing, scratch);
     mergeChemotaxisSpectrum(genome, buffer.getIncomingByValue(i), buffer.getOutgoingByValue(i), before, after);
-    mergeGroupSpectra(genome, kChemotaxisType, store, records, before, after,
+    mergeGroupSpectra(genome, kChemotaxisTypes, store, records, before, after,
                       outgoing - buffer.getChemotaxisOutgoing(i), scratch);
 }

@@ -33,9 +33,23 @@ struct SpectraMergeScratch {
         std::span<const float> values;
         std::span<const float> frequencies;
         double amount;
+        // The merged gene (its place in `genes`) the record brings.
+        uint32_t gene;
     };
     std::vector<Source> sources;
-    // What arrived of each value of the gene being merged.
+    // The genes of the groups being merged that have two values or more,
+    // group after group, with where their sums lie in `arrived`.
+    struct MergedGene {
+        GeneticSpectrumVector* gene;
+        // The gene's values before the merge.
+        std::span<const float> values;
+        int type;
+        int g;
+        uint32_t first;
+        bool distinctNumbers;
+    };
+    std::vector<MergedGene> genes;
+    // What arrived of each value of the genes being merged.
     std::vector<double> arrived;
     // Genotype model: where each genotype of the population being committed
     // lies in the step's store.
@@ -49,11 +63,11 @@ struct SpectraMergeScratch {
     std::vector<MigrantRecord> arrivals;
 };
 
-// One group (type code 0, 1, 2 or 5) of the genome, from the records of the
-// organisms that entered its population, whose genomes lie in `store`.
-// `leaving` is the amount of organisms that left by the ways this group
-// accounts for.
-void mergeGroupSpectra(PopulationGenome& genome, int type, const SpectraStore* store,
+// The groups of the given types (type codes 0, 1, 2 or 5; the chemotaxis
+// group alone) of the genome, from the records of the organisms that entered
+// its population, whose genomes lie in `store`, read in one pass. `leaving`
+// is the amount of organisms that left by the ways these groups account for.
+void mergeGroupSpectra(PopulationGenome& genome, std::span<const int> types, const SpectraStore* store,
                        std::span<const MigrantRecord> records, double before, double after, double leaving,
                        SpectraMergeScratch& scratch);
 

@@ -103,11 +103,21 @@ public:
     // Values and frequencies of gene g of that group; g must be below
     // genesCount.
     std::span<const float> values(uint32_t entry, int type, int g) const {
-        const uint32_t gene = entries_[entry].gene[slotOf(type)] + static_cast<uint32_t>(g);
-        return {alleles_.data() + 2 * std::size_t{geneStart_[gene]}, geneStart_[gene + 1] - geneStart_[gene]};
+        return valuesAt(firstGene(entry, type) + static_cast<uint32_t>(g));
     }
     std::span<const float> frequencies(uint32_t entry, int type, int g) const {
-        const uint32_t gene = entries_[entry].gene[slotOf(type)] + static_cast<uint32_t>(g);
+        return frequenciesAt(firstGene(entry, type) + static_cast<uint32_t>(g));
+    }
+
+    // The same for a reader that takes several genes of one genome: the
+    // place of gene g of the group in the store is firstGene(entry, type) + g,
+    // for g below genesCount.
+    uint32_t firstGene(uint32_t entry, int type) const { return entries_[entry].gene[slotOf(type)]; }
+    // Values and frequencies of the gene at place `gene` (see firstGene).
+    std::span<const float> valuesAt(uint32_t gene) const {
+        return {alleles_.data() + 2 * std::size_t{geneStart_[gene]}, geneStart_[gene + 1] - geneStart_[gene]};
+    }
+    std::span<const float> frequenciesAt(uint32_t gene) const {
         const uint32_t count = geneStart_[gene + 1] - geneStart_[gene];
         return {alleles_.data() + 2 * std::size_t{geneStart_[gene]} + count, count};
     }

@@ -104,6 +104,48 @@ TEST(SpectraMerge, FoldsArrivingOrganismsIntoTheSpectra) {
     }
 }
 
+TEST(SpectraMerge, EachGeneOfSeveralTakesOnlyWhatArrivedWithIt) {
+    // Two N genes and one S gene, merged from records read once for all of
+    // them: one record carries every gene with the same values, the other
+    // lacks the second N gene and brings a new S value.
+    const auto genome = [](std::vector<std::pair<Floats, Floats>> n, std::pair<Floats, Floats> s) {
+        PopulationGenome::GeneList nGenes;
+        for (std::size_t g = 0; g < n.size(); ++g)
+            nGenes.emplace_back(static_cast<int>(g), n[g].first, n[g].second, 0, "n");
+        PopulationGenome::GeneList sGenes{GeneticSpectrumVector(0, s.first, s.second, 1, "s")};
+        PopulationGenome::GeneList none;
+        return PopulationGenome(0, 0, nGenes, sGenes, none, none, none);
+    };
+    PopulationGenome resident =
+        genome({{{1, 2}, {0.5f, 0.5f}}, {{1, 2, 3}, {0.2f, 0.3f, 0.5f}}}, {{1, 2}, {0.5f, 0.5f}});
+    SpectraStore sources;
+    SpectraBuffer buffer(0, 0, 1);
+    buffer.setStore(sources);
+    buffer.addIncomingRecord(
+        0, sources.add(genome({{{1, 2}, {0.2f, 0.8f}}, {{1, 2, 3}, {0.6f, 0.2f, 0.2f}}}, {{1, 2}, {0, 1}})), 100,
+        MigrantRecord::CARRIED);
+    buffer.addIncomingRecord(0, sources.add(genome({{{2}, {1}}}, {{2, 3}, {0.5f, 0.5f}})), 100,
+                             MigrantRecord::CARRIED);
+    SpectraMergeScratch scratch;
+    mergeSpectra(resident, buffer, 0, 100, 300, scratch);
+
+    const struct {
+        int type, g;
+        Floats values, frequencies;
+    } expected[]{
+        {0, 0, {1, 2}, {70.0f / 300, 230.0f / 300}},
+        {0, 1, {1, 2, 3}, {0.4f, 0.25f, 0.35f}},
+        {1, 0, {1, 2, 3}, {1.0f / 6, 4.0f / 6, 1.0f / 6}},
+    };
+    for (const auto& e : expected) {
+        const GeneticSpectrumVector& gene = resident.getGene(e.type, e.g);
+        EXPECT_EQ(listOf(gene.getValues()), e.values) << e.type << " " << e.g;
+        ASSERT_EQ(gene.getFrequencies().size(), e.frequencies.size()) << e.type << " " << e.g;
+        for (std::size_t j = 0; j < e.frequencies.size(); ++j)
+            EXPECT_NEAR(gene.getFrequencies()[j], e.frequencies[j], 1e-6) << e.type << " " << e.g << " " << j;
+    }
+}
+
 TEST(SpectraMerge, WeightedValuesGoInOrder) {
     GeneticSpectrumVector gene(0, {1, 3}, {0.5f, 0.5f}, 0, "g");
     insertWeightedValue(gene, 2, 0.1f);
