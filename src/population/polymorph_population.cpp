@@ -11,6 +11,7 @@
 #include "space/environment.h"
 #include "strategies/model_bound_strategy.h"
 #include "strategies/synthesis_registry.h"
+#include "strategies/synthesis_strategy_simple.h"
 
 namespace {
 
@@ -76,11 +77,11 @@ void PolymorphPopulation::shareOrCreateSynthesisStrategy(const PolymorphPopulati
         source.genome_.getID().synthesisStrategyId == id) {
         const auto* bound = dynamic_cast<const ModelBoundStrategy*>(source.synthesisStrategy_.get());
         if (bound != nullptr && !bound->keepsState()) {
-            synthesisStrategy_ = source.synthesisStrategy_;
+            useSynthesisStrategy(source.synthesisStrategy_);
             return;
         }
     }
-    synthesisStrategy_ = createSynthesisStrategy(id);
+    useSynthesisStrategy(createSynthesisStrategy(id));
     bindSynthesisStrategy();
 }
 
@@ -147,10 +148,10 @@ void PolymorphPopulation::load(CheckpointReader& archive) {
     }
     bool synthesis = false;
     archive(synthesis);
-    synthesisStrategy_.reset();
+    useSynthesisStrategy(nullptr);
     if (synthesis) {
-        synthesisStrategy_ = synthesisStrategyName_ ? createSynthesisStrategy(*synthesisStrategyName_)
-                                                    : createSynthesisStrategy(genome_.getID().synthesisStrategyId);
+        useSynthesisStrategy(synthesisStrategyName_ ? createSynthesisStrategy(*synthesisStrategyName_)
+                                                    : createSynthesisStrategy(genome_.getID().synthesisStrategyId));
         bindSynthesisStrategy();
     }
 }
@@ -166,7 +167,7 @@ void PolymorphPopulation::sizeLists(int nsCount, int ssCount, Processor processo
     genesFitSubstrates_ = checkGeneNumbers(nsCount, ssCount);
     if (!genesFitSubstrates_) return;
     if (processor == Processor::Create) createGrowthProcessor();
-    synthesisStrategy_ = createSynthesisStrategy(genome_.getID().synthesisStrategyId);
+    useSynthesisStrategy(createSynthesisStrategy(genome_.getID().synthesisStrategyId));
     bindSynthesisStrategy();
     if (getParameters().genotypeModel()) genotypes_ = std::make_unique<GenotypeList>(buildGenotypeList(genome_, size_));
 }
@@ -197,6 +198,11 @@ bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
 
 void PolymorphPopulation::createGrowthProcessor() {
     growthProcessor_.reset(new GrowthProcessor(getParameters(), kind_->traits.trophicStrategyName));
+}
+
+void PolymorphPopulation::useSynthesisStrategy(std::shared_ptr<SynthesisStrategy> strategy) {
+    synthesisStrategy_ = std::move(strategy);
+    simpleSynthesis_ = dynamic_cast<SynthesisStrategySimple*>(synthesisStrategy_.get());
 }
 
 void PolymorphPopulation::bindSynthesisStrategy() {
@@ -323,7 +329,11 @@ bool PolymorphPopulation::isSusceptible(const std::vector<GeneticSpectrumVector>
 }
 
 void PolymorphPopulation::synthesize() {
-    if (synthesisStrategy_) synthesisStrategy_->synthesize(*this);
+    if (simpleSynthesis_ != nullptr) {
+        simpleSynthesis_->synthesize(*this);
+    } else if (synthesisStrategy_) {
+        synthesisStrategy_->synthesize(*this);
+    }
 }
 
 void PolymorphPopulation::consumeOwnProducts() {
@@ -375,7 +385,7 @@ void PolymorphPopulation::shareConstantsOf(const PolymorphPopulation& model) {
         growthProcessor_->getStrategyName() == model.growthProcessor_->getStrategyName())
         growthProcessor_ = model.growthProcessor_;
     if (interchangeable(synthesisStrategy_.get(), model.synthesisStrategy_.get()))
-        synthesisStrategy_ = model.synthesisStrategy_;
+        useSynthesisStrategy(model.synthesisStrategy_);
 }
 
 const std::string& PolymorphPopulation::getSynthesisStrategyName() const {
@@ -385,8 +395,8 @@ const std::string& PolymorphPopulation::getSynthesisStrategyName() const {
 
 void PolymorphPopulation::setSynthesisStrategy(const std::string& name) {
     const std::string chosen = name.empty() ? "SIMPLE" : name;
-    synthesisStrategy_.reset();
-    synthesisStrategy_ = createSynthesisStrategy(chosen);
+    useSynthesisStrategy(nullptr);
+    useSynthesisStrategy(createSynthesisStrategy(chosen));
     bindSynthesisStrategy();
     synthesisStrategyName_ = std::make_unique<const std::string>(chosen);
     GenomeID id = genome_.getID();

@@ -22,6 +22,7 @@
 
 class Environment;
 class GrowthProcessor;
+class SynthesisStrategySimple;
 
 // Organisms of one kind in one cell (or, as a template, in the population
 // registry): a size, a genome with allele spectra, uptake and production
@@ -81,11 +82,11 @@ public:
         __builtin_prefetch(nsTaken_.data());
         __builtin_prefetch(ssTaken_.data());
     }
-    double getProductionRate() override { return kind_->traits.productionRate; }
-    double getSize() override { return size_; }
+    double getProductionRate() final { return kind_->traits.productionRate; }
+    double getSize() final { return size_; }
     double getSize() const { return size_; }
     // Indexes outside the cell's specific substrates are refused with a warning.
-    void setProduced(int substrate, double amount) override;
+    void setProduced(int substrate, double amount) final;
 
     // Sets the demand of every substrate the population has an N or S gene
     // for and adds the demand lists to the environment.
@@ -220,6 +221,8 @@ private:
     void shareOrCreateSynthesisStrategy(const PolymorphPopulation& source);
     // Hands the parameters to a built-in synthesis strategy.
     void bindSynthesisStrategy();
+    // Every change of the synthesis strategy goes through here.
+    void useSynthesisStrategy(std::shared_ptr<SynthesisStrategy> strategy);
 
     double size_;
     PopulationGenome genome_;
@@ -243,6 +246,9 @@ private:
     // registry's objects instead of making its own.
     boost::intrusive_ptr<GrowthProcessor> growthProcessor_;
     std::shared_ptr<SynthesisStrategy> synthesisStrategy_;
+    // The same strategy when it is the built-in SIMPLE one, which the
+    // population then runs without going through the plug-in interface.
+    SynthesisStrategySimple* simpleSynthesis_ = nullptr;
     // Null when no name was given; copies have none.
     std::unique_ptr<const std::string> synthesisStrategyName_;
     std::unique_ptr<GenotypeList> genotypes_;

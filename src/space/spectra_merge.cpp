@@ -37,6 +37,11 @@ float frequencyOf(std::span<const float> values, std::span<const float> frequenc
 // Whether the values of a gene name each of its alleles once and are all
 // numbers; only then do equal bits mean equal values, place by place.
 bool distinctNumbers(std::span<const float> own) {
+    // Spectra almost always list their values in ascending order, which
+    // settles it at once; a value that is not a number is below nothing.
+    bool ascending = true;
+    for (std::size_t j = 1; j < own.size(); ++j) ascending &= own[j - 1] < own[j];
+    if (ascending && (own.size() != 1 || own[0] == own[0])) return true;
     for (std::size_t j = 0; j < own.size(); ++j) {
         if (own[j] != own[j]) return false;
         if (std::find(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(j), own[j]) !=

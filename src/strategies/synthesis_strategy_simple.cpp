@@ -10,7 +10,8 @@ namespace {
 
 // Spectra model: a P gene produces size * mean allele value * CPROD
 // molecules of its substrate.
-void produceFromGene(_PolymorphPopulation& population, const GeneticSpectrumVector& gene) {
+template <class Population>
+void produceFromGene(Population& population, const GeneticSpectrumVector& gene) {
     const std::span<const float> values = gene.getValues();
     const std::span<const float> frequencies = gene.getFrequencies();
     float mean = 0;
@@ -36,29 +37,45 @@ void produceFromGenotypes(PolymorphPopulation& population) {
     }
 }
 
+void reportUnknownModel(int modelType) {
+    // The message names the model type as it has always been worded.
+    std::cerr << "Oops! Settings" "::POP_MODEL_TYPE == " << modelType << std::endl;
+}
+
 } // namespace
 
 void SynthesisStrategySimple::synthesize(_PolymorphPopulation& population) {
-    auto* polymorph = dynamic_cast<PolymorphPopulation*>(&population);
+    if (auto* polymorph = dynamic_cast<PolymorphPopulation*>(&population)) {
+        synthesize(*polymorph);
+        return;
+    }
     const int modelType = parameters().modelType;
     switch (modelType) {
     case kSpectraModel:
-        if (polymorph != nullptr) {
-            // Populations of this program hand over their genes without a copy.
-            const PopulationGenome& genome = polymorph->getGenome();
-            for (int k = 0; k < genome.getGenesCount(2); ++k) produceFromGene(population, genome.getGene(2, k));
-        } else {
-            for (const GeneticSpectrumVector& gene : population.getProductionGenes()) {
-                produceFromGene(population, gene);
-            }
-        }
+        for (const GeneticSpectrumVector& gene : population.getProductionGenes()) produceFromGene(population, gene);
         break;
     case kGenotypeModel:
-        if (polymorph != nullptr) produceFromGenotypes(*polymorph);
         break;
     default:
-        // The message names the model type as it has always been worded.
-        std::cerr << "Oops! Settings" "::POP_MODEL_TYPE == " << modelType << std::endl;
+        reportUnknownModel(modelType);
+        break;
+    }
+}
+
+void SynthesisStrategySimple::synthesize(PolymorphPopulation& population) {
+    const int modelType = parameters().modelType;
+    switch (modelType) {
+    case kSpectraModel: {
+        // Populations of this program hand over their genes without a copy.
+        const PopulationGenome& genome = population.getGenome();
+        for (int k = 0; k < genome.getGenesCount(2); ++k) produceFromGene(population, genome.getGene(2, k));
+        break;
+    }
+    case kGenotypeModel:
+        produceFromGenotypes(population);
+        break;
+    default:
+        reportUnknownModel(modelType);
         break;
     }
 }
