@@ -8,7 +8,7 @@
 // allele value. How the genes are read depends on the model type.
 class PolymorphPopulation;
 
-class SynthesisStrategySimple : public SynthesisStrategy, public ModelBoundStrategy {
+class SynthesisStrategySimple final : public SynthesisStrategy, public ModelBoundStrategy {
 public:
     void synthesize(_PolymorphPopulation& population) override;
     // The same for a population of this program, which runs its strategy
