@@ -202,7 +202,7 @@ void PolymorphPopulation::createGrowthProcessor() {
 
 void PolymorphPopulation::useSynthesisStrategy(std::shared_ptr<SynthesisStrategy> strategy) {
     synthesisStrategy_ = std::move(strategy);
-    simpleSynthesis_ = dynamic_cast<SynthesisStrategySimple*>(synthesisStrategy_.get());
+    simpleSynthesis_ = dynamic_cast<SynthesisStrategySimple*>(synthesisStrategy_.get()) != nullptr;
 }
 
 void PolymorphPopulation::bindSynthesisStrategy() {
@@ -329,8 +329,8 @@ bool PolymorphPopulation::isSusceptible(const std::vector<GeneticSpectrumVector>
 }
 
 void PolymorphPopulation::synthesize() {
-    if (simpleSynthesis_ != nullptr) {
-        simpleSynthesis_->synthesize(*this);
+    if (simpleSynthesis_) {
+        static_cast<SynthesisStrategySimple&>(*synthesisStrategy_).synthesize(*this);
     } else if (synthesisStrategy_) {
         synthesisStrategy_->synthesize(*this);
     }

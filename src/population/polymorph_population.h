@@ -22,7 +22,6 @@
 
 class Environment;
 class GrowthProcessor;
-class SynthesisStrategySimple;
 
 // Organisms of one kind in one cell (or, as a template, in the population
 // registry): a size, a genome with allele spectra, uptake and production
@@ -232,6 +231,10 @@ private:
     bool released_ = false;
     bool grown_ = false;
     bool genesFitSubstrates_ = true;
+    // Whether the synthesis strategy is the built-in SIMPLE one, which the
+    // population then runs without going through the plug-in interface (a
+    // flag rather than a pointer: every cell holds its populations).
+    bool simpleSynthesis_ = false;
     static boost::intrusive_ptr<const KindConstants> makeKind(const ModelParameters& parameters,
                                                               const PopulationTraits& traits,
                                                               const PopulationGenome& genome);
@@ -246,9 +249,6 @@ private:
     // registry's objects instead of making its own.
     boost::intrusive_ptr<GrowthProcessor> growthProcessor_;
     std::shared_ptr<SynthesisStrategy> synthesisStrategy_;
-    // The same strategy when it is the built-in SIMPLE one, which the
-    // population then runs without going through the plug-in interface.
-    SynthesisStrategySimple* simpleSynthesis_ = nullptr;
     // Null when no name was given; copies have none.
     std::unique_ptr<const std::string> synthesisStrategyName_;
     std::unique_ptr<GenotypeList> genotypes_;
