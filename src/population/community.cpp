@@ -163,10 +163,8 @@ PolymorphPopulation* Community::addCopy(double size, const PolymorphPopulation& 
         break;
     }
     case PolymorphPopulation::KIND:
-        copy =
-            std::make_unique<PolymorphPopulation>(*parameters_, environment, size, model.copyGenome(), model.getTraits());
-        copy->setSynthesisStrategy(model.getSynthesisStrategyName());
-        break;
+        // Most copies are of a kind whose constants they share.
+        return append(PolymorphPopulation::newOfKind(*parameters_, environment, size, model), model.getGenome().getID());
     default:
         std::cerr << "Bad type ID! Population was not added\n";
         return nullptr;

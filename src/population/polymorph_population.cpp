@@ -28,6 +28,8 @@ int metabolicGeneCount(const PopulationGenome& genome) {
     return genome.getGenesCount(0) + genome.getGenesCount(1) + genome.getGenesCount(2);
 }
 
+bool sameTraits(const PopulationTraits& a, const PopulationTraits& b);
+
 } // namespace
 
 PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount, double size,
@@ -194,6 +196,70 @@ bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
         }
     }
     return fit;
+}
+
+bool PolymorphPopulation::geneNumbersFit(int nsCount, int ssCount) const {
+    const auto fits = [&](int type, int count) {
+        for (int k = 0; k < genome_.getGenesCount(type); ++k) {
+            const int number = genome_.getGene(type, k).getNumber();
+            if (number < 0 || number >= count) return false;
+        }
+        return true;
+    };
+    return fits(0, nsCount) && fits(1, ssCount) && fits(2, ssCount);
+}
+
+bool PolymorphPopulation::newOfKindSharesAll(const ModelParameters& parameters, int nsCount, int ssCount) const {
+    // The kind constants a population built from this genome and these
+    // traits gets are equal to this one's.
+    const KindConstants& kind = *kind_;
+    if (kind.parameters != &parameters || !sameTraits(kind.traits, kind.traits) || metabolicGeneCount(genome_) == 0)
+        return false;
+    const auto sameNumbers = [&](int type, const std::vector<int>& numbers) {
+        if (numbers.size() != static_cast<std::size_t>(genome_.getGenesCount(type))) return false;
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+            if (genome_.getGene(type, static_cast<int>(k)).getNumber() != numbers[k]) return false;
+        }
+        return true;
+    };
+    if (!sameNumbers(0, kind.nGeneNumbers) || !sameNumbers(1, kind.sGeneNumbers)) return false;
+    // It would make a growth processor (its genes fit the cell) of a
+    // built-in strategy, which it then shares.
+    if (!geneNumbersFit(nsCount, ssCount) || !growthProcessor_ || !growthProcessor_->shareable() ||
+        growthProcessor_->getStrategyName() != kind.traits.trophicStrategyName)
+        return false;
+    // It would make the built-in SIMPLE strategy twice, from the identifier
+    // and from the name, and then share this one's.
+    if (!simpleSynthesis_ || !isBuiltinSynthesisStrategy(genome_.getID().synthesisStrategyId)) return false;
+    return namesSimpleSynthesisStrategy(getSynthesisStrategyName().empty() ? "SIMPLE" : getSynthesisStrategyName());
+}
+
+PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& model, Environment* environment, double size,
+                                         int nsCount, int ssCount, OfKind)
+    : size_(size), genome_(model.copyGenome()), geneCount_(metabolicGeneCount(genome_)), kind_(model.kind_),
+      nsTaken_(countOf(nsCount), 0.0), ssTaken_(countOf(ssCount), 0.0),
+      amounts_(countOf(nsCount), countOf(ssCount)), environment_(environment),
+      growthProcessor_(model.growthProcessor_),
+      synthesisStrategyName_(std::make_unique<const std::string>(
+          model.getSynthesisStrategyName().empty() ? "SIMPLE" : model.getSynthesisStrategyName())) {
+    useSynthesisStrategy(model.synthesisStrategy_);
+    if (getParameters().genotypeModel()) genotypes_ = std::make_unique<GenotypeList>(buildGenotypeList(genome_, size_));
+}
+
+std::unique_ptr<PolymorphPopulation> PolymorphPopulation::newOfKind(const ModelParameters& parameters,
+                                                                    Environment* environment, double size,
+                                                                    const PolymorphPopulation& model) {
+    const int nsCount = environment ? environment->substrates.nsCount : 0;
+    const int ssCount = environment ? environment->substrates.ssCount : 0;
+    if (model.newOfKindSharesAll(parameters, nsCount, ssCount))
+        return std::unique_ptr<PolymorphPopulation>(
+            new PolymorphPopulation(model, environment, size, nsCount, ssCount, OfKind{}));
+    auto made = std::make_unique<PolymorphPopulation>(parameters, environment, size, model.copyGenome(),
+                                                      model.getTraits());
+    made->setSynthesisStrategy(model.getSynthesisStrategyName());
+    made->getGenome().setID(model.getGenome().getID());
+    made->shareConstantsOf(model);
+    return made;
 }
 
 void PolymorphPopulation::createGrowthProcessor() {

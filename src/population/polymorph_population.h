@@ -57,6 +57,13 @@ public:
     // given counts, keeps the environment, has no growth processor.
     PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount, Environment* environment,
                         double size, const PopulationGenome& genome, const PopulationTraits& traits);
+    // A new population of the kind of `model` with `size` organisms, living
+    // in `environment`: a population built from the model's genome and
+    // traits, given the model's synthesis strategy by name, its identifier
+    // and the constants of the model it can share (see shareConstantsOf).
+    // When it can share them all, they are not made first.
+    static std::unique_ptr<PolymorphPopulation> newOfKind(const ModelParameters& parameters, Environment* environment,
+                                                          double size, const PolymorphPopulation& model);
     // A copy of `source` with another size: the same parameters, the growth
     // processor and synthesis strategy of `source` when they can be shared,
     // else fresh ones, the genotype list rebuilt for the new size, the
@@ -214,6 +221,17 @@ private:
     // lists and creates the owned objects.
     void sizeLists(int nsCount, int ssCount, Processor processor);
     bool checkGeneNumbers(int nsCount, int ssCount) const;
+    // The same without a message.
+    bool geneNumbersFit(int nsCount, int ssCount) const;
+    // Whether a population of this one's kind, built for `parameters` and a
+    // cell of these substrate counts, would share all this one's constants,
+    // and would make nothing on the way that says anything or that a
+    // plug-in makes.
+    bool newOfKindSharesAll(const ModelParameters& parameters, int nsCount, int ssCount) const;
+    struct OfKind {};
+    // That population (newOfKind), when newOfKindSharesAll holds.
+    PolymorphPopulation(const PolymorphPopulation& model, Environment* environment, double size, int nsCount,
+                        int ssCount, OfKind);
     void createGrowthProcessor();
     // Shares the source's synthesis strategy when it is a built-in that keeps
     // no state and is the one the identifier names; otherwise makes one.

@@ -90,6 +90,11 @@ bool isBuiltinSynthesisStrategy(int id) {
     return synthesisRegistry().findById(id) == make<SynthesisStrategySimple>;
 }
 
+bool namesSimpleSynthesisStrategy(const std::string& name) {
+    ensureSynthesisRegistryFilled();
+    return synthesisRegistry().find(name) == make<SynthesisStrategySimple> && synthesisRegistry().index(name) >= 0;
+}
+
 std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(int id) {
     ensureSynthesisRegistryFilled();
     return createSynthesisStrategy(synthesisRegistry(), id, std::cerr);

@@ -46,3 +46,6 @@ int synthesisStrategyIndex(const std::string& name);
 // True when the id names a built-in strategy of the process registry (made
 // by the program, not by a plug-in library).
 bool isBuiltinSynthesisStrategy(int id);
+// True when the name makes the built-in SIMPLE strategy of the process
+// registry without a warning.
+bool namesSimpleSynthesisStrategy(const std::string& name);

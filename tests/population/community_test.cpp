@@ -102,6 +102,41 @@ TEST(Community, CopiesJoinTheListsOfTheirKindAndPhagesAreNoOrganisms) {
     EXPECT_FLOAT_EQ(community.getInfectedPopulations()[0]->getLysisFraction(), 0); // host did not grow
 }
 
+TEST(Community, ACopySharesTheConstantsOfItsKindUnlessItsCellCannotHoldItsGenes) {
+    // The model has taken up and made substances and grown; a copy starts
+    // afresh but runs the same growth processor and synthesis strategy.
+    Environment source(defaults, substrates(), 1e-3f);
+    source.getCommunity().addNewPopulation(genome({gene(0, 0)}, {gene(0, 1)}, {gene(0, 2)}), 100,
+                                           PolymorphPopulation(defaults, 1, 1, 100, genome({gene(0, 0)}), traits()));
+    PolymorphPopulation& model = *source.getCommunity().getPopulations()[0];
+    model.takeNS(0, 5);
+    model.setProduced(0, 3);
+    growOnce(model);
+    ASSERT_NE(model.getGrowthProcessor(), nullptr);
+
+    Environment target(defaults, substrates(), 1e-3f);
+    const PolymorphPopulation& copy = *target.getCommunity().addCopy(0, model, &target);
+    EXPECT_EQ(&copy.getKindConstants(), &model.getKindConstants());
+    EXPECT_EQ(copy.getGrowthProcessor(), model.getGrowthProcessor());
+    EXPECT_EQ(copy.getSynthesisStrategy(), model.getSynthesisStrategy());
+    EXPECT_EQ(copy.getSynthesisStrategyName(), "SIMPLE");
+    EXPECT_EQ(copy.getGenome().getID(), model.getGenome().getID());
+    EXPECT_EQ(copy.getNSTaken(), (std::vector<double>{0}));
+    EXPECT_EQ(copy.getSSProduced()[0], 0);
+    EXPECT_FALSE(copy.isGrown());
+    EXPECT_EQ(copy.getRelativeGrowth(), 0);
+
+    // A cell without the specific substrate of the S gene: the copy says so
+    // and neither grows nor produces, as any population of its genes there.
+    Environment bare(defaults, SubstratesSet(1, {1}, 0, {}, 1e-3f), 1e-3f);
+    CaptureStderr err;
+    const PolymorphPopulation& stranded = *bare.getCommunity().addCopy(0, model, &bare);
+    EXPECT_NE(err.text().find("refers to specific substrate 1, but there are 0"), std::string::npos) << err.text();
+    EXPECT_FALSE(stranded.genesFitSubstrates());
+    EXPECT_EQ(stranded.getGrowthProcessor(), nullptr);
+    EXPECT_EQ(stranded.getSynthesisStrategyName(), "SIMPLE");
+}
+
 // A population of a kind the community does not know.
 class StrangePopulation : public PolymorphPopulation {
 public:
