@@ -30,6 +30,9 @@ int metabolicGeneCount(const PopulationGenome& genome) {
 
 bool sameTraits(const PopulationTraits& a, const PopulationTraits& b);
 
+// The synthesis strategy a name chooses: an empty one chooses SIMPLE.
+std::string chosenSynthesis(const std::string& name) { return name.empty() ? "SIMPLE" : name; }
+
 } // namespace
 
 PolymorphPopulation::PolymorphPopulation(const ModelParameters& parameters, int nsCount, int ssCount, double size,
@@ -158,13 +161,17 @@ void PolymorphPopulation::load(CheckpointReader& archive) {
     }
 }
 
-void PolymorphPopulation::sizeLists(int nsCount, int ssCount, Processor processor) {
-    if (geneCount_ == 0) return;
+void PolymorphPopulation::sizeTakenLists(int nsCount, int ssCount) {
     nsTaken_.assign(countOf(nsCount), 0.0);
     ssTaken_.assign(countOf(ssCount), 0.0);
     amounts_ = SubstrateAmounts(countOf(nsCount), countOf(ssCount));
     released_ = false;
     grown_ = false;
+}
+
+void PolymorphPopulation::sizeLists(int nsCount, int ssCount, Processor processor) {
+    if (geneCount_ == 0) return;
+    sizeTakenLists(nsCount, ssCount);
 
     genesFitSubstrates_ = checkGeneNumbers(nsCount, ssCount);
     if (!genesFitSubstrates_) return;
@@ -174,7 +181,7 @@ void PolymorphPopulation::sizeLists(int nsCount, int ssCount, Processor processo
     if (getParameters().genotypeModel()) genotypes_ = std::make_unique<GenotypeList>(buildGenotypeList(genome_, size_));
 }
 
-bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
+bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount, bool report) const {
     struct Group {
         int type;
         const char* gene;
@@ -188,6 +195,7 @@ bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
         for (int k = 0; k < genome_.getGenesCount(group.type); ++k) {
             const int number = genome_.getGene(group.type, k).getNumber();
             if (number >= 0 && number < group.count) continue;
+            if (!report) return false;
             std::cerr << "Error! " << group.gene << " gene " << number + 1 << " of the population "
                       << genome_.getID() << " refers to " << group.substrate << " substrate " << number + 1
                       << ", but there are " << group.count
@@ -196,17 +204,6 @@ bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount) const {
         }
     }
     return fit;
-}
-
-bool PolymorphPopulation::geneNumbersFit(int nsCount, int ssCount) const {
-    const auto fits = [&](int type, int count) {
-        for (int k = 0; k < genome_.getGenesCount(type); ++k) {
-            const int number = genome_.getGene(type, k).getNumber();
-            if (number < 0 || number >= count) return false;
-        }
-        return true;
-    };
-    return fits(0, nsCount) && fits(1, ssCount) && fits(2, ssCount);
 }
 
 bool PolymorphPopulation::newOfKindSharesAll(const ModelParameters& parameters, int nsCount, int ssCount) const {
@@ -225,23 +222,21 @@ bool PolymorphPopulation::newOfKindSharesAll(const ModelParameters& parameters, 
     if (!sameNumbers(0, kind.nGeneNumbers) || !sameNumbers(1, kind.sGeneNumbers)) return false;
     // It would make a growth processor (its genes fit the cell) of a
     // built-in strategy, which it then shares.
-    if (!geneNumbersFit(nsCount, ssCount) || !growthProcessor_ || !growthProcessor_->shareable() ||
+    if (!checkGeneNumbers(nsCount, ssCount, false) || !growthProcessor_ || !growthProcessor_->shareable() ||
         growthProcessor_->getStrategyName() != kind.traits.trophicStrategyName)
         return false;
     // It would make the built-in SIMPLE strategy twice, from the identifier
     // and from the name, and then share this one's.
     if (!simpleSynthesis_ || !isBuiltinSynthesisStrategy(genome_.getID().synthesisStrategyId)) return false;
-    return namesSimpleSynthesisStrategy(getSynthesisStrategyName().empty() ? "SIMPLE" : getSynthesisStrategyName());
+    return namesSimpleSynthesisStrategy(chosenSynthesis(getSynthesisStrategyName()));
 }
 
 PolymorphPopulation::PolymorphPopulation(const PolymorphPopulation& model, Environment* environment, double size,
                                          int nsCount, int ssCount, OfKind)
     : size_(size), genome_(model.copyGenome()), geneCount_(metabolicGeneCount(genome_)), kind_(model.kind_),
-      nsTaken_(countOf(nsCount), 0.0), ssTaken_(countOf(ssCount), 0.0),
-      amounts_(countOf(nsCount), countOf(ssCount)), environment_(environment),
-      growthProcessor_(model.growthProcessor_),
-      synthesisStrategyName_(std::make_unique<const std::string>(
-          model.getSynthesisStrategyName().empty() ? "SIMPLE" : model.getSynthesisStrategyName())) {
+      environment_(environment), growthProcessor_(model.growthProcessor_),
+      synthesisStrategyName_(std::make_unique<const std::string>(chosenSynthesis(model.getSynthesisStrategyName()))) {
+    sizeTakenLists(nsCount, ssCount);
     useSynthesisStrategy(model.synthesisStrategy_);
     if (getParameters().genotypeModel()) genotypes_ = std::make_unique<GenotypeList>(buildGenotypeList(genome_, size_));
 }
@@ -460,7 +455,7 @@ const std::string& PolymorphPopulation::getSynthesisStrategyName() const {
 }
 
 void PolymorphPopulation::setSynthesisStrategy(const std::string& name) {
-    const std::string chosen = name.empty() ? "SIMPLE" : name;
+    const std::string chosen = chosenSynthesis(name);
     useSynthesisStrategy(nullptr);
     useSynthesisStrategy(createSynthesisStrategy(chosen));
     bindSynthesisStrategy();

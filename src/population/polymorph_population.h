@@ -220,9 +220,11 @@ private:
     // Checks the metabolic genes against the substrate counts, sizes the
     // lists and creates the owned objects.
     void sizeLists(int nsCount, int ssCount, Processor processor);
-    bool checkGeneNumbers(int nsCount, int ssCount) const;
-    // The same without a message.
-    bool geneNumbersFit(int nsCount, int ssCount) const;
+    // Whether every metabolic gene names a substrate of the cell; each one
+    // that does not is reported when `report` is set.
+    bool checkGeneNumbers(int nsCount, int ssCount, bool report = true) const;
+    // Empty uptake and production lists for the cell's substrates.
+    void sizeTakenLists(int nsCount, int ssCount);
     // Whether a population of this one's kind, built for `parameters` and a
     // cell of these substrate counts, would share all this one's constants,
     // and would make nothing on the way that says anything or that a

@@ -92,7 +92,7 @@ bool isBuiltinSynthesisStrategy(int id) {
 
 bool namesSimpleSynthesisStrategy(const std::string& name) {
     ensureSynthesisRegistryFilled();
-    return synthesisRegistry().find(name) == make<SynthesisStrategySimple> && synthesisRegistry().index(name) >= 0;
+    return synthesisRegistry().find(name) == make<SynthesisStrategySimple>;
 }
 
 std::unique_ptr<SynthesisStrategy> createSynthesisStrategy(int id) {
