@@ -12,26 +12,22 @@ namespace {
 
 constexpr int kChemotaxisType = 5;
 
-// Frequency of exactly `value` in the gene, 0 when the gene lacks it.
-float frequencyOf(const GeneticSpectrumVector& gene, float value) {
-    const std::span<const float> values = gene.getValues();
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        if (values[j] == value) return gene.getFrequencies()[j];
-    }
-    return 0;
-}
-
-bool holds(const GeneticSpectrumVector& gene, float value) {
-    const std::span<const float> values = gene.getValues();
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
-// Frequency of exactly `value` in an arriving gene, 0 when the gene lacks it.
+// Frequency of exactly `value` in a gene (an arriving one or a population's),
+// 0 when the gene lacks it.
 float frequencyOf(std::span<const float> values, std::span<const float> frequencies, float value) {
     for (std::size_t j = 0; j < values.size(); ++j) {
         if (values[j] == value) return frequencies[j];
     }
     return 0;
+}
+
+float frequencyOf(const GeneticSpectrumVector& gene, float value) {
+    return frequencyOf(gene.getValues(), gene.getFrequencies(), value);
+}
+
+bool holds(const GeneticSpectrumVector& gene, float value) {
+    const std::span<const float> values = gene.getValues();
+    return std::find(values.begin(), values.end(), value) != values.end();
 }
 
 // Whether the values of a gene name each of its alleles once and are all
