@@ -208,7 +208,10 @@ bool PolymorphPopulation::checkGeneNumbers(int nsCount, int ssCount, bool report
 
 bool PolymorphPopulation::newOfKindSharesAll(const ModelParameters& parameters, int nsCount, int ssCount) const {
     // The kind constants a population built from this genome and these
-    // traits gets are equal to this one's.
+    // traits gets are equal to this one's. shareConstantsOf would take them
+    // only if the two sets of traits compare equal, which traits holding a
+    // value that is not a number never do, not even with themselves: such a
+    // copy goes the long way, as it always did.
     const KindConstants& kind = *kind_;
     if (kind.parameters != &parameters || !sameTraits(kind.traits, kind.traits) || metabolicGeneCount(genome_) == 0)
         return false;

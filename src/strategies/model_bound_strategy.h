@@ -47,7 +47,6 @@ public:
                                     double /*populationSize*/) const {
         return 0;
     }
-
     // What a strategy remembers from one growth to the next, for a
     // checkpoint; most remember nothing.
     virtual void save(CheckpointWriter&) const {}

@@ -3,11 +3,11 @@
 #include "microcosm/synthesis_strategy.h"
 #include "strategies/model_bound_strategy.h"
 
+class PolymorphPopulation;
+
 // The default synthesis strategy: each P gene makes the population produce
 // its substrate in proportion to its size, its CPROD and the gene's mean
 // allele value. How the genes are read depends on the model type.
-class PolymorphPopulation;
-
 class SynthesisStrategySimple final : public SynthesisStrategy, public ModelBoundStrategy {
 public:
     void synthesize(_PolymorphPopulation& population) override;
